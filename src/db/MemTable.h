@@ -1,0 +1,50 @@
+#pragma once
+
+#include "db/Field.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::db {
+
+// A query result held whole in memory: column names and types, and rows.
+// Walked with First/Next/Eof and read by name like a query; it does not
+// depend on the query or session it came from.
+class MemTable {
+ public:
+  struct Column {
+    std::string name;
+    FieldType type;
+  };
+
+  MemTable() = default;
+  MemTable(std::vector<Column> columns, std::vector<std::vector<Value>> rows);
+
+  const std::vector<Column>& Columns() const { return columns_; }
+  std::size_t RecordCount() const { return rows_.size(); }
+  bool IsEmpty() const { return rows_.empty(); }
+
+  void First() { cursor_ = 0; }
+  void Next();
+  bool Eof() const { return cursor_ >= rows_.size(); }
+  std::size_t RecNo() const { return cursor_; }
+
+  // The column of the current row; throws std::runtime_error naming the
+  // field when there is no such column, or when there is no current row.
+  Field FieldByName(std::string_view name) const;
+  bool HasField(std::string_view name) const;
+
+  void AddColumn(std::string name, FieldType type);
+  void AppendRow(std::vector<Value> row);
+
+ private:
+  std::size_t IndexOf(std::string_view name) const;
+
+  std::vector<Column> columns_;
+  std::vector<std::vector<Value>> rows_;
+  std::size_t cursor_ = 0;
+};
+
+}  // namespace vx::db

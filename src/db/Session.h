@@ -1,0 +1,57 @@
+#pragma once
+
+#include "db/Dialect.h"
+
+#include <memory>
+#include <string>
+
+namespace soci {
+class session;
+}
+
+namespace vx::db {
+
+// The one database session of the service (the stand-in for the Oracle
+// session component). Outside an explicitly started transaction every
+// statement is committed at once, on every engine.
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Connects with the server value of the settings file, the user and the
+  // password. The password is handed to the engine as given and never appears
+  // in an error message. Throws std::runtime_error on failure; a missing
+  // backend library names the Debian package to install.
+  void Connect(const std::string& server, const std::string& user, const std::string& password);
+  void Disconnect();
+  bool Connected() const;
+
+  bool InTransaction() const { return inTransaction_; }
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+
+  // The engine of the last Connect (Oracle before any).
+  const Dialect& dialect() const { return dialect_; }
+  const std::string& Server() const { return server_; }
+
+  // For Query: the connected backend session. Throws when not connected.
+  soci::session& Native();
+  // Called by Query after each statement it runs: commits at once when no
+  // transaction was started explicitly and the engine does not do it itself.
+  void AfterStatement();
+  // Rewrites an error text so that the password never shows in it.
+  std::string Scrub(std::string message) const;
+
+ private:
+  std::unique_ptr<soci::session> native_;
+  Dialect dialect_;
+  std::string server_;
+  std::string password_;
+  bool inTransaction_ = false;
+};
+
+}  // namespace vx::db
