@@ -1,0 +1,237 @@
+#include "platform/LogFile.h"
+
+#include "platform/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+namespace vx {
+namespace {
+
+std::runtime_error WriteError(const std::filesystem::path& path, int error) {
+  return std::runtime_error("Não foi possível gravar o arquivo " + path.string() + ": " +
+                            std::generic_category().message(error));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);  // also releases the flock
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// One mutex per file, for the threads of this process. The map only grows by
+// one entry per distinct file (one per day for the daily log) and is never
+// destroyed, so a write during static destruction still finds its mutex.
+std::mutex& MutexFor(const std::filesystem::path& path) {
+  static auto* guard = new std::mutex;
+  static auto* mutexes = new std::map<std::string, std::unique_ptr<std::mutex>>;
+  std::error_code ec;
+  std::filesystem::path key = std::filesystem::absolute(path, ec);
+  if (ec) {
+    key = path;
+  }
+  std::lock_guard lock(*guard);
+  auto& entry = (*mutexes)[key.lexically_normal().string()];
+  if (!entry) {
+    entry = std::make_unique<std::mutex>();
+  }
+  return *entry;
+}
+
+// Reads exactly `size` bytes at `offset`; false when the file is shorter.
+bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset,
+            const std::filesystem::path& path) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw WriteError(path, errno);
+    }
+    if (n == 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// What has to come before the new line so that the file keeps one line per
+// CR LF: nothing after a line break or in an empty file, LF after a lone CR
+// (which makes it a CR LF), CR LF after a last line without a line break.
+// `pad` receives raw bytes that realign a UTF-16 file whose last code unit
+// is torn.
+std::string SeparatorBefore(int fd, off_t size, std::size_t bomLength, TextEncoding encoding,
+                            const std::filesystem::path& path, std::string& pad) {
+  const off_t body = size - static_cast<off_t>(bomLength);
+  if (body <= 0) {
+    return "";
+  }
+  const bool utf16 = encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom;
+  if (utf16 && body % 2 != 0) {
+    pad.assign(1, '\0');
+    return "\r\n";
+  }
+  char tail[2] = {0, 0};
+  const std::size_t unit = utf16 ? 2 : 1;
+  if (!ReadAt(fd, tail, unit, size - static_cast<off_t>(unit), path)) {
+    return "\r\n";
+  }
+  char last = tail[0];
+  if (utf16) {
+    const char high = encoding == TextEncoding::Utf16LeBom ? tail[1] : tail[0];
+    if (high != '\0') {
+      return "\r\n";
+    }
+    last = encoding == TextEncoding::Utf16LeBom ? tail[0] : tail[1];
+  }
+  if (last == '\n') {
+    return "";
+  }
+  return last == '\r' ? "\n" : "\r\n";
+}
+
+// The bytes to append. When the line cannot be converted to the file's
+// encoding (an ORVALIS_CODEPAGE that iconv does not know, for instance), the
+// error line "HH:MM:SS: Erro " + reason is written in its place, so the
+// failure is recorded where the missing line was expected instead of being
+// lost. Should even that fail, its ASCII letters are written as they are
+// (every 8-bit code page shares them) and the others as '?'.
+std::string BuildBytes(const std::string& separator, const std::string& time,
+                       std::string_view message, TextEncoding encoding) {
+  try {
+    return EncodeText(separator + NormalizeLineBreaks(time + ":" + std::string(message)) + "\r\n",
+                      encoding, false);
+  } catch (const std::exception& e) {
+    const std::string errorLine =
+        separator + NormalizeLineBreaks(time + ": Erro " + e.what()) + "\r\n";
+    try {
+      return EncodeText(errorLine, encoding, false);
+    } catch (const std::exception&) {
+      std::string ascii = errorLine;
+      for (char& c : ascii) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          c = '?';
+        }
+      }
+      return ascii;
+    }
+  }
+}
+
+// Appends one line under an exclusive advisory lock. Only the mark at the
+// start and the last code unit are read, never the whole file; the result
+// is what reading the file whole, adding the line and writing every line
+// back with CR LF would give (lines the file already had keep their bytes).
+void AppendLine(const std::filesystem::path& path, const std::string& time,
+                std::string_view message) {
+  // No O_CREAT of folders: a missing folder fails here and creates nothing.
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (file.Get() < 0) {
+    throw WriteError(path, errno);
+  }
+  while (::flock(file.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      throw WriteError(path, errno);
+    }
+  }
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) {
+    throw WriteError(path, errno);
+  }
+  const off_t size = info.st_size;
+
+  char head[3] = {0, 0, 0};
+  const std::size_t headLength = static_cast<std::size_t>(std::min<off_t>(size, 3));
+  if (!ReadAt(file.Get(), head, headLength, 0, path)) {
+    throw WriteError(path, EIO);
+  }
+  std::size_t bomLength = 0;
+  const TextEncoding encoding = DetectEncoding(std::string_view(head, headLength), &bomLength);
+
+  std::string pad;
+  const std::string separator = SeparatorBefore(file.Get(), size, bomLength, encoding, path, pad);
+  const std::string bytes = pad + BuildBytes(separator, time, message, encoding);
+
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      const int error = errno;
+      // Disk full or similar: take back the part of the line already written,
+      // so that no torn line is left behind.
+      if (::ftruncate(file.Get(), size) != 0) {
+        // The original error is the one worth reporting.
+      }
+      throw WriteError(path, error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+LogFile::LogFile(PathFor pathFor, const Clock& clock)
+    : pathFor_(std::move(pathFor)), clock_(clock) {}
+
+void LogFile::Write(std::string_view message) const {
+  const DateTime now = clock_.Now();
+  const std::filesystem::path path = pathFor_(now);
+  std::lock_guard lock(MutexFor(path));
+  AppendLine(path, now.ToTimeOfDay(), message);
+}
+
+std::filesystem::path LogFile::CurrentPath() const {
+  return pathFor_(clock_.Now());
+}
+
+std::filesystem::path Spool::DefaultFolder() {
+  if (const char* env = std::getenv("ORVALIS_SPOOL"); env != nullptr && *env != '\0') {
+    return env;
+  }
+  return "/var/spool/orvalis/";
+}
+
+std::filesystem::path Spool::DailyLog(const DateTime& day) const {
+  return folder_ / ("VXSRV5914_Service_" + day.ToYmd() + ".log");
+}
+
+std::filesystem::path Spool::EnqueueTrace() const {
+  return folder_ / "5914_log.txt";
+}
+
+std::filesystem::path Spool::SettingsFile() const {
+  return folder_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
+}
+
+std::filesystem::path Spool::ExchangeFolder() const {
+  return folder_ / "ATEM";
+}
+
+}  // namespace vx
