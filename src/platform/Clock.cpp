@@ -17,8 +17,7 @@ DateTime SystemClock::Now() const {
   localtime_r(&seconds, &local);
   DateTime dt = DateTime::FromTm(local);
   dt.millisecond = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-      1000);
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   return dt;
 }
 

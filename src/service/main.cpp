@@ -1,1 +1,135 @@
-int main() { return 0; }
+// vxsrv5914: endorses the cargo insurance of the ERP's outbound invoices and
+// transport documents with AT&M.
+//
+//   vxsrv5914 [--spool DIR] [--minute-ms N]   run as the service (systemd)
+//   vxsrv5914 --once                          start, one cycle, stop
+//   vxsrv5914 /INSTALL [/SILENT]              write and enable the systemd unit
+//   vxsrv5914 /UNINSTALL [/SILENT]            disable and remove it
+
+#include "platform/LogFile.h"
+#include "platform/ServiceApplication.h"
+#include "platform/SystemdUnit.h"
+#include "service/Principal.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// "/INSTALL", "-install", "/Silent"...: a switch introduced by "/" or "-", in
+// any letter case.
+bool IsSwitch(const std::string& argument, const std::string& name) {
+  if (argument.size() != name.size() + 1 || (argument[0] != '/' && argument[0] != '-')) {
+    return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(argument[i + 1])) != name[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::filesystem::path ExecutablePath(const char* argv0) {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    path = std::filesystem::absolute(argv0);
+  }
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vx::ServiceApplication::BlockControlSignals();
+
+  bool install = false;
+  bool uninstall = false;
+  bool silent = false;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (IsSwitch(argument, "INSTALL")) {
+      install = true;
+    } else if (IsSwitch(argument, "UNINSTALL")) {
+      uninstall = true;
+    } else if (IsSwitch(argument, "SILENT")) {
+      silent = true;
+    } else {
+      rest.push_back(argument);
+    }
+  }
+
+  CLI::App app{"vxsrv5914: cargo insurance endorsement (averbação) of NF-e and CT-e with AT&M"};
+  app.set_version_flag("--version", std::string("vxsrv5914 ") + VX_VERSION);
+  std::string spool;
+  bool once = false;
+  std::uint32_t minuteMs = 60000;
+  app.add_option("--spool", spool,
+                 "Spool folder (default: $ORVALIS_SPOOL, else /var/spool/orvalis/)");
+  app.add_flag("--once", once,
+               "Start, run one cycle at once, stop. Exit status 0: cycle without error, "
+               "2: the cycle logged an error, 1: not started (see the daily log)");
+  app.add_option("--minute-ms", minuteMs, "Length in milliseconds of one minute of the interval")
+      ->check(CLI::Range(1u, 3'600'000u));
+  app.footer(
+      "Switches /INSTALL and /UNINSTALL (also -INSTALL, any letter case, optionally with "
+      "/SILENT) write or remove the systemd unit VXSRV5914_Service_Atem.service.");
+  std::reverse(rest.begin(), rest.end());
+  try {
+    app.parse(rest);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  if (install && uninstall) {
+    std::cerr << "vxsrv5914: INSTALL and UNINSTALL exclude each other" << std::endl;
+    return 64;
+  }
+
+  const std::filesystem::path spoolFolder =
+      spool.empty() ? vx::Spool::DefaultFolder() : std::filesystem::path(spool);
+
+  int status = 0;
+  vx::MainLoop mainLoop;
+  try {
+    vx::TVXSRV5914_Service_Atem service({std::filesystem::absolute(spoolFolder), minuteMs},
+                                        mainLoop);
+    if (install || uninstall) {
+      vx::SystemdUnit unit({vx::TVXSRV5914_Service_Atem::kNome,
+                            vx::TVXSRV5914_Service_Atem::kNomeExibicao,
+                            {ExecutablePath(argv[0]).string(), "--spool",
+                             std::filesystem::absolute(spoolFolder).string()}});
+      if (install) {
+        service.ServiceBeforeInstall();
+        unit.Install();
+        service.ServiceAfterInstall();
+        if (!silent) {
+          std::cout << "Serviço " << vx::TVXSRV5914_Service_Atem::kNome << " instalado em "
+                    << unit.UnitPath().string() << std::endl;
+        }
+      } else {
+        service.ServiceBeforeUninstall();
+        unit.Uninstall();
+        service.ServiceAfterUninstall();
+        if (!silent) {
+          std::cout << "Serviço " << vx::TVXSRV5914_Service_Atem::kNome << " desinstalado"
+                    << std::endl;
+        }
+      }
+    } else {
+      vx::ServiceApplication application(service, mainLoop, once);
+      status = application.Run();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "vxsrv5914: " << e.what() << std::endl;
+    status = 1;
+  }
+  return status;
+}

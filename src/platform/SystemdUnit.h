@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// Registration of the service with systemd: a unit file in the unit folder
+// (/etc/systemd/system/, or VXSRV5914_UNIT_DIR for tests and packaging),
+// then "systemctl daemon-reload" and "enable" or "disable" when the unit
+// folder is the system's and systemd is running.
+class SystemdUnit {
+ public:
+  struct Settings {
+    std::string name;                    // unit name without ".service"
+    std::string description;             // Description=
+    std::vector<std::string> execStart;  // program and arguments
+  };
+
+  explicit SystemdUnit(Settings settings);
+
+  // VXSRV5914_UNIT_DIR when set, else /etc/systemd/system/.
+  static std::filesystem::path UnitFolder();
+  std::filesystem::path UnitPath() const;
+  // The text of the unit file.
+  std::string Text() const;
+
+  // Throw std::runtime_error naming the path or the command that failed.
+  void Install() const;
+  void Uninstall() const;
+
+ private:
+  bool ManagesSystemd() const;
+  void Systemctl(const std::vector<std::string>& arguments) const;
+
+  Settings settings_;
+};
+
+// One argument quoted for an ExecStart= line.
+std::string QuoteUnitArgument(const std::string& argument);
+
+}  // namespace vx

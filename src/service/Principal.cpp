@@ -1,0 +1,251 @@
+#include "service/Principal.h"
+
+#include "db/Query.h"
+#include "service/AtemServiceArquivoBancoDeDados.h"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+namespace vx {
+
+std::uint32_t IntervaloDoTemporizador(std::uint32_t minutos, std::uint32_t minutoMs) {
+  const std::uint64_t ms = static_cast<std::uint64_t>(minutos) * minutoMs;
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+}
+
+TVXSRV5914_Service_Atem::TVXSRV5914_Service_Atem(Opcoes opcoes, MainLoop& mainLoop,
+                                                 const Clock& clock)
+    : opcoes_(std::move(opcoes)),
+      spool_(opcoes_.spool),
+      mainLoop_(mainLoop),
+      log_([this](const DateTime& now) { return spool_.DailyLog(now); }, clock),
+      Timer1([this] { Timer1Timer(); }) {
+  doSaveLog("ServiceCreate");
+}
+
+TVXSRV5914_Service_Atem::~TVXSRV5914_Service_Atem() {
+  Timer1.SetEnabled(false);
+  try {
+    doSaveLog("ServiceDestroy");
+  } catch (const std::exception& e) {
+    std::cerr << "vxsrv5914: " << e.what() << std::endl;
+  }
+}
+
+void TVXSRV5914_Service_Atem::doSaveLog(std::string_view msg) const {
+  log_.Write(msg);
+}
+
+void TVXSRV5914_Service_Atem::doSaveLogDetalhado(std::string_view msg) const {
+  log_.Write(msg);
+}
+
+void TVXSRV5914_Service_Atem::doSaveLogErro(std::string_view msg) {
+  ++errosNoCiclo_;
+  doSaveLog(msg);
+}
+
+void TVXSRV5914_Service_Atem::ServiceBeforeInstall() {
+  doSaveLog("ServiceBeforeInstall");
+}
+void TVXSRV5914_Service_Atem::ServiceAfterInstall() {
+  doSaveLog("ServiceAfterInstall");
+}
+void TVXSRV5914_Service_Atem::ServiceBeforeUninstall() {
+  doSaveLog("ServiceBeforeUninstall");
+}
+void TVXSRV5914_Service_Atem::ServiceAfterUninstall() {
+  doSaveLog("ServiceAfterUninstall");
+}
+
+void TVXSRV5914_Service_Atem::ServiceStart() {
+  processando_ = false;
+  doSaveLog("ServiceStart");
+  doSaveLog("Temporizado inativado");
+  Timer1.SetEnabled(false);
+  doSaveLog("Buscando confirações do banco de dados");
+  try {
+    ConectarBancoDeDados();
+  } catch (const std::exception& e) {
+    doSaveLog(std::string("Não foi possível conectar nom banco de dados. ") + e.what());
+    return;  // running, idle
+  }
+  doSaveLog("Buscando intervalo de sincronização");
+  BuscarConfiguracoes();
+  conectado_ = true;
+  ArmarTemporizador();
+  if (Timer1.Enabled()) {
+    doSaveLog("Temporizado ativado");
+  }
+}
+
+void TVXSRV5914_Service_Atem::ArmarTemporizador() {
+  Timer1.SetInterval(IntervaloDoTemporizador(intervalo_, opcoes_.minutoMs));
+  Timer1.SetEnabled(intervalo_ != 0);
+}
+
+void TVXSRV5914_Service_Atem::ConectarBancoDeDados() {
+  // Reading the settings file is not guarded: its error reaches the start.
+  TAtemServiceArquivoBancoDeDados arquivo(spool_.SettingsFile());
+  if (arquivo.LegivelPorOutros()) {
+    doSaveLog("Aviso: o arquivo " + arquivo.Arquivo().string() +
+              " pode ser lido por outros usuários e guarda a senha do banco de dados;"
+              " restrinja-o ao usuário do serviço (chmod 600).");
+  }
+  try {
+    if (dblogin_.Connected()) {
+      dblogin_.Disconnect();
+    }
+    dblogin_.Connect(arquivo.Servidor(), arquivo.Usuario(), arquivo.Senha());
+  } catch (const std::exception& e) {
+    doSaveLog(std::string("Mensagem para o usuário: Erro ao tentar conectar no banco de dados.\r"
+                          "Mensagem para o desenvolvedor: ") +
+              e.what());
+  }
+}
+
+void TVXSRV5914_Service_Atem::BuscarConfiguracoes() {
+  intervalo_ = 0;
+  db::Query q(dblogin_);
+  q.SQL().Add("SELECT " + dblogin_.dialect().Nvl("INTERVALOSINCRONISMO", "0") +
+              " AS INTERVALOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG WHERE ID = 1");
+  q.Open();
+  if (q.IsEmpty()) {
+    return;
+  }
+  // A negative interval counts as 0 (idle); one beyond 32 bits is capped.
+  const std::int64_t minutos = q.FieldByName("INTERVALOSINCRONISMO").AsInteger();
+  intervalo_ = static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(minutos, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+void TVXSRV5914_Service_Atem::ServiceExecute() {
+  doSaveLog("ServiceExecute");
+}
+
+void TVXSRV5914_Service_Atem::ServiceStop() {
+  doSaveLog("ServiceStop");
+  Timer1.SetEnabled(false);
+}
+
+void TVXSRV5914_Service_Atem::ServicePause() {
+  doSaveLog("ServicePause");
+  Timer1.SetEnabled(false);
+  pausado_ = true;
+}
+
+void TVXSRV5914_Service_Atem::ServiceContinue() {
+  doSaveLog("ServiceContinue");
+  pausado_ = false;
+  // Continuing re-arms the timer as the start left it: only with a session
+  // and an interval.
+  if (conectado_) {
+    ArmarTemporizador();
+  }
+}
+
+void TVXSRV5914_Service_Atem::ServiceShutdown() {
+  doSaveLog("ServiceShutdown");
+  Timer1.SetEnabled(false);
+}
+
+std::string TVXSRV5914_Service_Atem::Status() const {
+  if (pausado_) {
+    return "Pausado";
+  }
+  if (!conectado_) {
+    return "Inativo: sem conexão com o banco de dados (veja o log em " + spool_.Folder().string() +
+           ")";
+  }
+  if (intervalo_ == 0) {
+    return "Inativo: intervalo de sincronização 0";
+  }
+  return "Ativo: um ciclo a cada " + std::to_string(intervalo_) + " minuto(s)";
+}
+
+void TVXSRV5914_Service_Atem::Timer1Timer() {
+  try {
+    doSaveLogDetalhado("04 Principal => if not processando then Processar;");
+    bool livre = false;
+    if (processando_.compare_exchange_strong(livre, true)) {
+      mainLoop_.Post([this] { ExecutarCiclo(); });
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "vxsrv5914: " << e.what() << std::endl;
+  }
+}
+
+void TVXSRV5914_Service_Atem::ExecutarCiclo() {
+  try {
+    Processar();
+  } catch (const std::exception& e) {
+    // Only an unguarded log write gets here; the timer keeps running.
+    std::cerr << "vxsrv5914: " << e.what() << std::endl;
+  }
+}
+
+int TVXSRV5914_Service_Atem::RunOnce() {
+  Timer1.SetEnabled(false);
+  if (!conectado_) {
+    return 1;
+  }
+  bool livre = false;
+  if (!processando_.compare_exchange_strong(livre, true)) {
+    return 1;
+  }
+  errosNoCiclo_ = 0;
+  try {
+    Processar();
+  } catch (const std::exception& e) {
+    std::cerr << "vxsrv5914: " << e.what() << std::endl;
+    return 2;
+  }
+  return errosNoCiclo_ > 0 ? 2 : 0;
+}
+
+void TVXSRV5914_Service_Atem::Processar() {
+  processando_ = true;
+  struct Guarda {
+    std::atomic<bool>& flag;
+    ~Guarda() { flag = false; }
+  } guarda{processando_};
+
+  doSaveLog("Criando objetos do banco de dados");
+  try {
+    doSaveLogDetalhado("01 Principal => CriarObjetosDoBancoDeDados;");
+    CriarObjetosDoBancoDeDados();
+  } catch (const std::exception& e) {
+    doSaveLogErro(std::string("Erro ao criar objetos do banco de dados. Motivo: ") + e.what());
+  }
+
+  doSaveLog("Envio de dados para fila iniciado");
+  try {
+    doSaveLogDetalhado("02 Principal => EnviarDadosParaFila;");
+    EnviarDadosParaFila();
+    doSaveLogDetalhado("02.01 Principal => EnviarDadosParaFila;");
+    doSaveLog("Envio de dados para fila finalizado");
+  } catch (const std::exception& e) {
+    doSaveLogErro(std::string("Erro ao enviar dados para fila. Motivo: ") + e.what());
+  }
+
+  doSaveLog("Processamento da fila iniciada");
+  try {
+    doSaveLogDetalhado("03 Principal => ProcessarFila;");
+    ProcessarFila();
+    doSaveLogDetalhado("03.01 Principal => ProcessarFila;");
+    doSaveLog("Processamento da fila finalizada");
+  } catch (const std::exception& e) {
+    doSaveLogErro(std::string("Erro ao processar fila. Motivo: ") + e.what());
+  }
+}
+
+// The phases' work arrives with the integration tables, the queue and the
+// AT&M exchange.
+void TVXSRV5914_Service_Atem::CriarObjetosDoBancoDeDados() {}
+void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {}
+void TVXSRV5914_Service_Atem::ProcessarFila() {}
+
+}  // namespace vx

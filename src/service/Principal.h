@@ -1,0 +1,95 @@
+#pragma once
+
+#include "db/Session.h"
+#include "platform/Clock.h"
+#include "platform/LogFile.h"
+#include "platform/ServiceApplication.h"
+#include "platform/ServiceTimer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// The service module: the database session, the timer that drives the
+// processing cycle and the handlers of the service's events. Every event and
+// every step of the cycle leaves a line in the daily log of the spool folder.
+class TVXSRV5914_Service_Atem : public TService {
+ public:
+  static constexpr const char* kNome = "VXSRV5914_Service_Atem";
+  static constexpr const char* kNomeExibicao = "VXSRV5914_Service";
+
+  struct Opcoes {
+    std::filesystem::path spool;
+    // Length of one minute of the cycle interval (tests and demos shorten it).
+    std::uint32_t minutoMs = 60000;
+  };
+
+  // Writes "ServiceCreate"; throws when the log cannot be written.
+  TVXSRV5914_Service_Atem(Opcoes opcoes, MainLoop& mainLoop, const Clock& clock = Clock::System());
+  // Writes "ServiceDestroy".
+  ~TVXSRV5914_Service_Atem() override;
+
+  void ServiceBeforeInstall();
+  void ServiceAfterInstall();
+  void ServiceBeforeUninstall();
+  void ServiceAfterUninstall();
+
+  void ServiceStart() override;
+  void ServiceExecute() override;
+  void ServiceStop() override;
+  void ServicePause() override;
+  void ServiceContinue() override;
+  void ServiceShutdown() override;
+  int RunOnce() override;
+  std::string Status() const override;
+
+  // The timer's tick: hands a cycle to the main thread unless one is running.
+  void Timer1Timer();
+
+  // The daily log's two writers: events and errors, and the numbered steps.
+  void doSaveLog(std::string_view msg) const;
+  void doSaveLogDetalhado(std::string_view msg) const;
+
+  const Spool& spool() const { return spool_; }
+  db::Session& dblogin() { return dblogin_; }
+  std::uint32_t intervalo() const { return intervalo_; }
+  bool processando() const { return processando_; }
+  const ServiceTimer& timer() const { return Timer1; }
+
+ protected:
+  // One whole cycle: the three guarded phases.
+  void Processar();
+  virtual void CriarObjetosDoBancoDeDados();
+  virtual void EnviarDadosParaFila();
+  virtual void ProcessarFila();
+  // Writes an error line of the cycle; --once exits 2 after a cycle with one.
+  void doSaveLogErro(std::string_view msg);
+
+ private:
+  void ConectarBancoDeDados();
+  void BuscarConfiguracoes();
+  void ArmarTemporizador();
+  void ExecutarCiclo();
+
+  Opcoes opcoes_;
+  Spool spool_;
+  MainLoop& mainLoop_;
+  LogFile log_;
+  db::Session dblogin_;
+  std::uint32_t intervalo_ = 0;
+  std::atomic<bool> processando_{false};
+  std::atomic<bool> pausado_{false};
+  std::atomic<bool> conectado_{false};
+  std::atomic<int> errosNoCiclo_{0};
+  ServiceTimer Timer1;  // last: its thread must stop before the rest goes
+};
+
+// Timer interval for a cycle interval: minutes x length of a minute, capped at
+// the largest 32-bit count of milliseconds.
+std::uint32_t IntervaloDoTemporizador(std::uint32_t minutos, std::uint32_t minutoMs);
+
+}  // namespace vx

@@ -1,0 +1,189 @@
+#include "ServiceProcess.h"
+
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vx::test {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vx-test.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> DailyLogMessages(const std::filesystem::path& spool) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(spool)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("VXSRV5914_Service_", 0) == 0 && entry.path().extension() == ".log") {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  static const std::regex time("^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]:");
+  std::vector<std::string> messages;
+  for (const auto& file : files) {
+    for (const std::string& line : ReadTextFile(file).lines) {
+      messages.push_back(std::regex_search(line, time) ? line.substr(9) : line);
+    }
+  }
+  return messages;
+}
+
+std::string JoinForMessage(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) {
+    text += "  " + line + "\n";
+  }
+  return text;
+}
+
+ServiceProcess::ServiceProcess(std::vector<std::string> arguments,
+                               std::map<std::string, std::string> environment) {
+  std::vector<std::string> args{VXSRV5914_EXE};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) {
+      env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+  }
+  env.erase("NOTIFY_SOCKET");
+  for (const auto& [k, v] : environment) {
+    env[k] = v;
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : env) {
+    envStrings.push_back(k + "=" + v);
+  }
+  std::vector<char*> envp;
+  for (auto& s : envStrings) {
+    envp.push_back(s.data());
+  }
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = (output_.Path() / "stdout").string();
+  const std::string err = (output_.Path() / "stderr").string();
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    throw std::runtime_error(std::string("cannot start ") + VXSRV5914_EXE);
+  }
+}
+
+ServiceProcess::~ServiceProcess() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void ServiceProcess::Signal(int signal) const {
+  kill(pid_, signal);
+}
+
+int ServiceProcess::Wait(std::chrono::milliseconds timeout) {
+  if (status_ >= 0) {
+    return status_;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return status_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+static std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ServiceProcess::Stdout() const {
+  return Slurp(output_.Path() / "stdout");
+}
+std::string ServiceProcess::Stderr() const {
+  return Slurp(output_.Path() / "stderr");
+}
+
+int RunService(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment, std::string* out,
+               std::string* err) {
+  ServiceProcess process(arguments, environment);
+  const int status = process.Wait(std::chrono::seconds(60));
+  if (out != nullptr) {
+    *out = process.Stdout();
+  }
+  if (err != nullptr) {
+    *err = process.Stderr();
+  }
+  return status;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+std::size_t Find(const std::vector<std::string>& lines, const std::string& text, std::size_t from) {
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (lines[i] == text) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace vx::test

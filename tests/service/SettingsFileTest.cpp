@@ -1,0 +1,120 @@
+#include "ServiceProcess.h"
+#include "platform/TextFile.h"
+#include "service/AtemServiceArquivoBancoDeDados.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace vx {
+namespace {
+
+struct LookupCase {
+  const char* title;
+  std::vector<std::string> lines;
+  const char* name;
+  const char* expected;
+};
+
+class SettingsLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(SettingsLookup, FindsTheValueByTheFileRules) {
+  const LookupCase& c = GetParam();
+  EXPECT_EQ(TAtemServiceArquivoBancoDeDados::Valor(c.lines, c.name), c.expected) << c.title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SettingsLookup,
+    ::testing::Values(
+        LookupCase{"name in lower case", {"servidor=sqlite:/x.db"}, "SERVIDOR", "sqlite:/x.db"},
+        LookupCase{"name in mixed case", {"Usuario=erp"}, "USUARIO", "erp"},
+        LookupCase{
+            "value with '=' keeps everything after the first", {"SENHA=a=b==c"}, "SENHA", "a=b==c"},
+        LookupCase{"blanks around the value are kept", {"USUARIO= erp "}, "USUARIO", " erp "},
+        LookupCase{"first of two lines wins", {"USUARIO=um", "USUARIO=dois"}, "USUARIO", "um"},
+        LookupCase{"a blank before '=' makes another name",
+                   {"USUARIO =errado", "USUARIO=certo"},
+                   "USUARIO",
+                   "certo"},
+        LookupCase{"only a blank-named line gives nothing", {"SENHA =x"}, "SENHA", ""},
+        LookupCase{"missing name gives empty", {"SERVIDOR=x"}, "SENHA", ""},
+        LookupCase{"section headers and lines without '=' are ignored",
+                   {"[BANCO]", "SERVIDOR", "SERVIDOR=db"},
+                   "SERVIDOR",
+                   "db"},
+        LookupCase{"empty value", {"SENHA=", "SENHA=later"}, "SENHA", ""},
+        LookupCase{"a longer name does not match", {"SERVIDOR2=x", "SERVIDOR=y"}, "SERVIDOR", "y"},
+        LookupCase{"accents in the value survive", {"SENHA=çãé"}, "SENHA", "çãé"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  std::filesystem::path Write(const std::string& bytes) {
+    const auto path = folder_.Path() / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  test::TempFolder folder_;
+};
+
+TEST_F(SettingsFile, MissingFileNamesTheRealPath) {
+  const auto path = folder_.Path() / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
+  try {
+    TAtemServiceArquivoBancoDeDados arquivo(path);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Arquivo " + path.string() + " não encontrado");
+  }
+}
+
+struct EncodingCase {
+  const char* title;
+  std::string bytes;
+};
+
+class SettingsFileEncodings : public SettingsFile,
+                              public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(SettingsFileEncodings, ReadsTheThreeNames) {
+  const auto path = Write(GetParam().bytes);
+  TAtemServiceArquivoBancoDeDados arquivo(path);
+  EXPECT_EQ(arquivo.Servidor(), "sqlite:/var/lib/x/erp.db");
+  EXPECT_EQ(arquivo.Usuario(), "erp");
+  EXPECT_EQ(arquivo.Senha(), "sé=nha ");
+  EXPECT_EQ(arquivo.Arquivo(), path);
+}
+
+std::string Utf16Le(const std::string& utf8) {
+  return EncodeText(utf8, TextEncoding::Utf16LeBom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEndsAndMarks, SettingsFileEncodings,
+    ::testing::Values(
+        EncodingCase{"CR LF",
+                     "SERVIDOR=sqlite:/var/lib/x/erp.db\r\nUSUARIO=erp\r\nSENHA=sé=nha \r\n"},
+        EncodingCase{"LF without a last break",
+                     "SERVIDOR=sqlite:/var/lib/x/erp.db\nUSUARIO=erp\nSENHA=sé=nha "},
+        EncodingCase{"CR", "SERVIDOR=sqlite:/var/lib/x/erp.db\rUSUARIO=erp\rSENHA=sé=nha \r"},
+        EncodingCase{
+            "UTF-8 with mark",
+            "\xEF\xBB\xBFSERVIDOR=sqlite:/var/lib/x/erp.db\r\nUSUARIO=erp\r\nSENHA=sé=nha "},
+        EncodingCase{
+            "UTF-16 LE with mark",
+            Utf16Le("SERVIDOR=sqlite:/var/lib/x/erp.db\r\nUSUARIO=erp\r\nSENHA=sé=nha \r\n")}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(SettingsFile, TellsWhenOthersCanReadIt) {
+  const auto path = Write("SENHA=x\r\n");
+  chmod(path.c_str(), 0600);
+  EXPECT_FALSE(TAtemServiceArquivoBancoDeDados(path).LegivelPorOutros());
+  chmod(path.c_str(), 0640);
+  EXPECT_TRUE(TAtemServiceArquivoBancoDeDados(path).LegivelPorOutros());
+  chmod(path.c_str(), 0604);
+  EXPECT_TRUE(TAtemServiceArquivoBancoDeDados(path).LegivelPorOutros());
+}
+
+}  // namespace
+}  // namespace vx
