@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <latch>
 #include <map>
 #include <optional>
 #include <regex>
@@ -353,70 +354,108 @@ TEST_F(LogFileTest, FailedWriteLeavesNoTornLine) {
 
 // ---------------------------------------------------------------- concurrency
 
-TEST_F(LogFileTest, ThreadsAndAnotherProcessLoseAndTearNoLine) {
-  constexpr int kThreads = 4;
-  constexpr int kLines = 300;
-  const auto path = dir_ / "VXSRV5914_Service_20240315.log";
-  // UTF-16 and a last line without break: a writer that saw a stale end
-  // would add a second break or misalign the code units.
-  WriteBytes(path, Le(u"10:00:00:início"));
+// Threads of this process and a child process start writing to one file at
+// the same moment, many times over. The file is UTF-16 and its last line has
+// no line break: a writer that saw a stale end would add a second break, or
+// no break at all, or misalign the code units.
+class ConcurrentWritersTest : public LogFileTest {
+ protected:
+  static constexpr int kThreads = 3;
+  static constexpr int kLines = 40;
+  static constexpr int kRounds = 15;
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int code = 0;
-    try {
-      const LogFile log([path](const DateTime&) { return path; });
-      for (int i = 0; i < kLines; ++i) {
-        log.Write("processo filho linha " + std::to_string(i) + " ação");
-      }
-    } catch (...) {
-      code = 1;
-    }
-    _exit(code);
+  static std::string ChildMessage(int i) {
+    return "processo filho linha " + std::to_string(i) + " ação";
   }
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&path, t] {
-      const LogFile log([path](const DateTime&) { return path; });
-      for (int i = 0; i < kLines; ++i) {
-        log.Write("thread " + std::to_string(t) + " linha " + std::to_string(i) + "\rsegunda");
-      }
-    });
+  static std::string ThreadMessage(int t, int i) {
+    return "thread " + std::to_string(t) + " linha " + std::to_string(i);
   }
-  for (auto& thread : threads) {
-    thread.join();
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  const TextFileContent content = ReadTextFile(path);
-  EXPECT_EQ(content.encoding, TextEncoding::Utf16LeBom);
-  ASSERT_FALSE(content.lines.empty());
-  EXPECT_EQ(content.lines[0], "10:00:00:início");
-  const std::regex timed(R"(\d\d:\d\d:\d\d:(.*))");
-  std::multiset<std::string> seen;
-  for (std::size_t i = 1; i < content.lines.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(content.lines[i], match, timed)) << content.lines[i];
-    const std::string message = match[1];
-    if (message.starts_with("thread")) {
-      ASSERT_LT(i + 1, content.lines.size());
-      EXPECT_EQ(content.lines[++i], "segunda") << "after " << message;
+  // Writes from kThreads threads and one child process, all let go at once.
+  static void RunRound(const std::filesystem::path& path) {
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(gate[1]);
+      char go = 0;
+      int code = read(gate[0], &go, 1) == 1 ? 0 : 2;
+      try {
+        const LogFile log([path](const DateTime&) { return path; });
+        for (int i = 0; i < kLines; ++i) {
+          log.Write(ChildMessage(i));
+        }
+      } catch (...) {
+        code = 1;
+      }
+      _exit(code);
     }
-    seen.insert(message);
-  }
-  std::multiset<std::string> expected;
-  for (int i = 0; i < kLines; ++i) {
-    expected.insert("processo filho linha " + std::to_string(i) + " ação");
+    close(gate[0]);
+    std::latch start(kThreads + 1);
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-      expected.insert("thread " + std::to_string(t) + " linha " + std::to_string(i));
+      threads.emplace_back([&path, &start, t] {
+        const LogFile log([path](const DateTime&) { return path; });
+        start.arrive_and_wait();
+        for (int i = 0; i < kLines; ++i) {
+          log.Write(ThreadMessage(t, i) + "\rsegunda");
+        }
+      });
+    }
+    start.count_down();
+    EXPECT_EQ(write(gate[1], "g", 1), 1);
+    close(gate[1]);
+    for (auto& thread : threads) {
+      thread.join();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  static void CheckFile(const std::filesystem::path& path) {
+    const TextFileContent content = ReadTextFile(path);
+    EXPECT_EQ(content.encoding, TextEncoding::Utf16LeBom);
+    ASSERT_FALSE(content.lines.empty());
+    EXPECT_EQ(content.lines[0], "10:00:00:início");
+    const std::regex timed(R"(\d\d:\d\d:\d\d:(.*))");
+    std::multiset<std::string> seen;
+    for (std::size_t i = 1; i < content.lines.size(); ++i) {
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(content.lines[i], match, timed))
+          << "line " << i << ": " << content.lines[i];
+      const std::string message = match[1];
+      if (message.starts_with("thread")) {
+        ASSERT_LT(i + 1, content.lines.size());
+        EXPECT_EQ(content.lines[++i], "segunda") << "after " << message;
+      }
+      seen.insert(message);
+    }
+    std::multiset<std::string> expected;
+    for (int i = 0; i < kLines; ++i) {
+      expected.insert(ChildMessage(i));
+      for (int t = 0; t < kThreads; ++t) {
+        expected.insert(ThreadMessage(t, i));
+      }
+    }
+    EXPECT_TRUE(seen == expected) << seen.size() << " lines instead of " << expected.size();
+    EXPECT_TRUE(ReadBytes(path).ends_with(Utf16(u"\r\n", false)));
+  }
+};
+
+TEST_F(ConcurrentWritersTest, ThreadsAndAnotherProcessLoseAndTearNoLine) {
+  for (int round = 0; round < kRounds; ++round) {
+    const auto path = dir_ / ("round_" + std::to_string(round) + ".log");
+    WriteBytes(path, Le(u"10:00:00:início"));
+    RunRound(path);
+    CheckFile(path);
+    if (HasFatalFailure() || HasNonfatalFailure()) {
+      ADD_FAILURE() << "in round " << round;
+      return;
     }
   }
-  EXPECT_TRUE(seen == expected) << seen.size() << " lines instead of " << expected.size();
-  EXPECT_TRUE(ReadBytes(path).ends_with(Utf16(u"\r\n", false)));
 }
 
 // ---------------------------------------------------------------- spool
