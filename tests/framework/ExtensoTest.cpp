@@ -252,9 +252,9 @@ std::vector<std::string> PalavrasSemJuncao(const std::string& texto, const std::
 }
 
 // Over every group: the Portuguese variants use the same words and differ only
-// in their joiners, and every group but 000 has words.
+// in their joiners, every group but 000 has words, and no two groups read alike.
 TEST(Centena, PortugueseVariantsShareTheWordsOfEveryGroup) {
-  std::set<std::string> distintos;
+  std::set<std::string> distintosBR, distintosAO, distintosMX;
   for (int n = 0; n <= 999; ++n) {
     char parte[4];
     std::snprintf(parte, sizeof parte, "%03d", n);
@@ -265,9 +265,13 @@ TEST(Centena, PortugueseVariantsShareTheWordsOfEveryGroup) {
     EXPECT_EQ(PalavrasSemJuncao(ao, "E").size(), PalavrasSemJuncao(mx, "Y").size()) << parte;
     EXPECT_EQ(br.empty(), n == 0) << parte;
     EXPECT_EQ(br.find("  "), std::string::npos) << parte;
-    distintos.insert(br);
+    distintosBR.insert(br);
+    distintosAO.insert(ao);
+    distintosMX.insert(mx);
   }
-  EXPECT_EQ(distintos.size(), 1000u);
+  EXPECT_EQ(distintosBR.size(), 1000u);
+  EXPECT_EQ(distintosAO.size(), 1000u);
+  EXPECT_EQ(distintosMX.size(), 1000u);
 }
 
 TEST(Centena, RefusesAnythingButThreeDigits) {
