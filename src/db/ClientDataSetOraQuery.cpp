@@ -1,0 +1,32 @@
+#include "db/ClientDataSetOraQuery.h"
+
+#include "db/Query.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace vx {
+
+TClientDataSetOraQuery::TClientDataSetOraQuery(db::Query& query) : fquery(query) {
+  Buscar();
+}
+
+void TClientDataSetOraQuery::Buscar() {
+  try {
+    fquery.Close();
+    fquery.Open();
+    FClientDataSet_ = fquery.ToMemTable();
+    FClientDataSet_->First();
+  } catch (const std::exception& e) {
+    FClientDataSet_.reset();
+    throw std::runtime_error(
+        std::string("Erro ocorrido no método TClientDataSetOraQuery.Configurar. Motivo: ") +
+        e.what());
+  }
+}
+
+std::unique_ptr<db::MemTable> TClientDataSetOraQuery::Copiar(db::Query& query) {
+  return TClientDataSetOraQuery(query).FClientDataSet();
+}
+
+}  // namespace vx
