@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,5 +40,8 @@ class Field {
 
 // Case-insensitive comparison of column and parameter names (ASCII letters).
 bool SameName(std::string_view a, std::string_view b);
+
+// The shortest text that reads back as the same double ("123", "1.5").
+std::string FormatFloat(double value);
 
 }  // namespace vx::db

@@ -78,6 +78,9 @@ class Query {
 
  private:
   void SyncParams();
+  // Runs the statement; with fetchRows the rows land in result_. Returns the
+  // rows affected (-1 when fetching).
+  std::int64_t Run(bool fetchRows);
 
   Session& session_;
   SqlText sql_;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace soci {
 class session;
@@ -40,9 +41,14 @@ class Session {
 
   // For Query: the connected backend session. Throws when not connected.
   soci::session& Native();
-  // Called by Query after each statement it runs: commits at once when no
-  // transaction was started explicitly and the engine does not do it itself.
+  // Called by Query around each statement it runs. Before: inside a
+  // transaction on PostgreSQL, marks a savepoint so that a failed statement
+  // undoes only itself, as on Oracle, and the transaction goes on. After:
+  // commits at once when no transaction was started explicitly and the
+  // engine does not do it itself. Failed: undoes the failed statement.
+  void BeforeStatement();
   void AfterStatement();
+  void StatementFailed();
   // Rewrites an error text so that the password never shows in it.
   std::string Scrub(std::string message) const;
 
@@ -51,7 +57,10 @@ class Session {
   Dialect dialect_;
   std::string server_;
   std::string password_;
+  std::vector<std::string> secretForms_;
+  bool commitEachStatement_ = false;
   bool inTransaction_ = false;
+  bool savepointOpen_ = false;
 };
 
 }  // namespace vx::db
