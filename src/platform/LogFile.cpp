@@ -148,7 +148,10 @@ std::string BuildBytes(const std::string& separator, const std::string& time,
 // back with CR LF would give (lines the file already had keep their bytes).
 void AppendLine(const std::filesystem::path& path, const std::string& time,
                 std::string_view message) {
-  // No O_CREAT of folders: a missing folder fails here and creates nothing.
+  // A missing folder fails here and creates nothing. The file is opened for
+  // reading too: one whose mark and last line cannot be read cannot be
+  // appended to correctly, so that failure, like a failure to write, goes to
+  // the caller and leaves the file as it was.
   FileDescriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (file.Get() < 0) {
     throw WriteError(path, errno);

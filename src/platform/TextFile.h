@@ -18,7 +18,9 @@ enum class TextEncoding { Ansi, Utf8Bom, Utf16LeBom, Utf16BeBom };
 std::string AnsiCodePage();
 
 // Text in memory is UTF-8. Converting to a code page that lacks a character
-// writes '?' in its place.
+// writes '?' in its place; reading bytes the code page does not define gives
+// U+FFFD in their place. A code page iconv does not know throws
+// std::runtime_error.
 std::string ToCodePage(std::string_view utf8, const std::string& codePage);
 std::string FromCodePage(std::string_view bytes, const std::string& codePage);
 

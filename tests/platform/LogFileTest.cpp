@@ -13,7 +13,6 @@
 #include <latch>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,6 +38,20 @@ std::string Utf16(std::u16string_view units, bool bigEndian) {
   }
   return out;
 }
+// "HH:MM:SS:" at the start of a line.
+bool IsTimed(const std::string& line) {
+  if (line.size() < 9) {
+    return false;
+  }
+  for (std::size_t i = 0; i < 9; ++i) {
+    const bool separator = i % 3 == 2;
+    if (separator ? line[i] != ':' : (line[i] < '0' || line[i] > '9')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string Le(std::u16string_view units) {
   return "\xFF\xFE"s + Utf16(units, false);
 }
@@ -420,13 +433,10 @@ class ConcurrentWritersTest : public LogFileTest {
     EXPECT_EQ(content.encoding, TextEncoding::Utf16LeBom);
     ASSERT_FALSE(content.lines.empty());
     EXPECT_EQ(content.lines[0], "10:00:00:início");
-    const std::regex timed(R"(\d\d:\d\d:\d\d:(.*))");
     std::multiset<std::string> seen;
     for (std::size_t i = 1; i < content.lines.size(); ++i) {
-      std::smatch match;
-      ASSERT_TRUE(std::regex_match(content.lines[i], match, timed))
-          << "line " << i << ": " << content.lines[i];
-      const std::string message = match[1];
+      ASSERT_TRUE(IsTimed(content.lines[i])) << "line " << i << ": " << content.lines[i];
+      const std::string message = content.lines[i].substr(9);
       if (message.starts_with("thread")) {
         ASSERT_LT(i + 1, content.lines.size());
         EXPECT_EQ(content.lines[++i], "segunda") << "after " << message;
