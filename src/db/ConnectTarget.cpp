@@ -112,10 +112,12 @@ ConnectTarget MakeConnectTarget(const std::string& server, const std::string& us
       break;
     }
     case Engine::PostgreSql: {
-      // SOCI's postgresql backend re-splits its connect string at blanks and
-      // drops quotes before libpq sees it, so quoted values do not survive.
-      // The URI itself does: user and password go in as percent-encoded query
-      // parameters, which override any given in the URI.
+      // libpq takes a URI as the whole connect string. SOCI's postgresql
+      // backend re-splits that string at blanks and at the first "=" and drops
+      // double quotes before libpq sees it, so quoted key='value' pairs with
+      // blanks do not survive, but a URI does: user and password go in as
+      // percent-encoded query parameters (they override any in the URI), and
+      // application_name makes sure there is an "=" to split at.
       target.backend = "postgresql";
       if (server.find_first_of(" \t\r\n\"") != std::string::npos) {
         throw std::runtime_error(
@@ -123,15 +125,15 @@ ConnectTarget MakeConnectTarget(const std::string& server, const std::string& us
             "them in the URI");
       }
       std::string uri = server;
-      char sep = uri.find('?') == std::string::npos ? '?' : '&';
+      uri += uri.find('?') == std::string::npos ? '?' : '&';
+      uri += "application_name=vxsrv5914";
       if (!user.empty()) {
-        uri += sep + std::string("user=") + PercentEncode(user);
-        sep = '&';
+        uri += "&user=" + PercentEncode(user);
       }
       if (!password.empty()) {
-        uri += sep + std::string("password=") + PercentEncode(password);
+        uri += "&password=" + PercentEncode(password);
       }
-      target.connectString = "dbname=" + uri;
+      target.connectString = uri;
       break;
     }
     case Engine::Odbc: {

@@ -53,9 +53,9 @@ TEST(Dialect, WritesTheEngineSpecificConstructs) {
 TEST(ConnectTarget, PostgresCarriesUserAndPasswordPercentEncodedInTheUri) {
   const auto t =
       detail::MakeConnectTarget("postgresql://h:5/db?sslmode=disable", "us er", "p'a ss\"w=&%");
-  EXPECT_EQ(
-      t.connectString,
-      "dbname=postgresql://h:5/db?sslmode=disable&user=us%20er&password=p%27a%20ss%22w%3D%26%25");
+  EXPECT_EQ(t.connectString,
+            "postgresql://h:5/db?sslmode=disable&application_name=vxsrv5914&user=us%20er&"
+            "password=p%27a%20ss%22w%3D%26%25");
   // SOCI's backend splits at blanks and drops quotes: none may be left.
   EXPECT_EQ(t.connectString.find_first_of(" \"'"), std::string::npos);
 }

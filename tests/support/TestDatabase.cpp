@@ -1,4 +1,4 @@
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 
 #include "db/Query.h"
 
@@ -73,6 +73,7 @@ TestDatabase::~TestDatabase() {
     } else {
       db::Session admin;
       admin.Connect(adminUri_, user_, password_);
+      RunSql(admin, "SET client_min_messages TO WARNING");
       RunSql(admin, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
     }
   } catch (const std::exception& e) {

@@ -1,0 +1,202 @@
+#include "support/TestDatabase.h"
+
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace vx::db {
+namespace {
+
+using test::EngineTest;
+
+std::int64_t CountRows(Session& session, const std::string& table) {
+  Query q(session);
+  q.SQL().Add("SELECT COUNT(*) AS N FROM " + table);
+  q.Open();
+  return q.FieldByName("N").AsInteger();
+}
+
+void Insert(Session& session, int id) {
+  Query q(session);
+  q.SQL().Add("INSERT INTO T (ID) VALUES (:ID)");
+  q.ParamByName("ID").SetAsInteger(id);
+  q.ExecSQL();
+}
+
+std::string ConnectError(const std::string& server, const std::string& user,
+                         const std::string& password) {
+  Session session;
+  try {
+    session.Connect(server, user, password);
+  } catch (const std::runtime_error& e) {
+    EXPECT_FALSE(session.Connected());
+    return e.what();
+  }
+  ADD_FAILURE() << "connected to " << server;
+  return {};
+}
+
+class SessionTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (!HasFatalFailure()) {
+      Exec("CREATE TABLE T (ID INTEGER)");
+    }
+  }
+};
+
+TEST_P(SessionTest, ConnectsAndDisconnects) {
+  EXPECT_TRUE(session->Connected());
+  EXPECT_EQ(session->Server(), Server());
+  EXPECT_EQ(session->dialect(), Dialect::FromServer(Server()));
+  session->Disconnect();
+  EXPECT_FALSE(session->Connected());
+  EXPECT_THROW(session->Native(), std::runtime_error);
+  Query q(*session);
+  q.SQL().Add("SELECT 1 AS X");
+  EXPECT_THROW(q.Open(), std::runtime_error);
+  session->Connect(Server(), User(), Password());  // again, on the same object
+  EXPECT_EQ(CountRows(*session, "T"), 0);
+}
+
+TEST_P(SessionTest, StatementsOutsideATransactionAreCommittedAtOnce) {
+  auto other = NewSession();
+  Insert(*session, 1);
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(CountRows(*other, "T"), 1);
+}
+
+TEST_P(SessionTest, CommitPublishesAndRollbackDiscardsTheTransaction) {
+  auto other = NewSession();
+  session->StartTransaction();
+  EXPECT_TRUE(session->InTransaction());
+  EXPECT_THROW(session->StartTransaction(), std::runtime_error);
+  Insert(*session, 1);
+  Insert(*session, 2);
+  EXPECT_EQ(CountRows(*session, "T"), 2);
+  EXPECT_EQ(CountRows(*other, "T"), 0);
+  session->Commit();
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(CountRows(*other, "T"), 2);
+
+  session->StartTransaction();
+  Insert(*session, 3);
+  session->Rollback();
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(CountRows(*other, "T"), 2);
+  EXPECT_EQ(CountRows(*session, "T"), 2);
+  // Back in auto-commit mode afterwards.
+  Insert(*session, 4);
+  EXPECT_EQ(CountRows(*other, "T"), 3);
+  // Without a transaction, commit and rollback have nothing to do.
+  session->Rollback();
+  session->Commit();
+  EXPECT_EQ(CountRows(*other, "T"), 3);
+}
+
+// A failed statement undoes only itself, as on Oracle: the transaction goes
+// on and what was done before it is committed with it.
+TEST_P(SessionTest, AFailedStatementLeavesTheTransactionUsable) {
+  auto other = NewSession();
+  session->StartTransaction();
+  Insert(*session, 1);
+  Query bad(*session);
+  bad.SQL().Add("INSERT INTO NO_SUCH_TABLE (ID) VALUES (1)");
+  EXPECT_THROW(bad.ExecSQL(), std::runtime_error);
+  Insert(*session, 2);
+  session->Commit();
+  EXPECT_EQ(CountRows(*other, "T"), 2);
+}
+
+TEST_P(SessionTest, DisconnectInsideATransactionDiscardsIt) {
+  session->StartTransaction();
+  Insert(*session, 1);
+  session->Disconnect();
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(CountRows(*NewSession(), "T"), 0);
+}
+
+TEST_P(SessionTest, ConnectFailureNeverShowsThePassword) {
+  const std::string password = "S3cr'et pa}ss=wd";
+  std::string server;
+  if (IsPostgreSql()) {
+    server = Server();  // right place, wrong password
+  } else {
+    server = "sqlite:" + Database().File() + ".missing/sub/erp.db";  // cannot be created
+  }
+  const std::string message = ConnectError(server, User(), password);
+  EXPECT_FALSE(message.empty());
+  for (const std::string& piece : {password, std::string("S3cr"), std::string("pa}ss")}) {
+    EXPECT_EQ(message.find(piece), std::string::npos) << message;
+  }
+  if (IsPostgreSql()) {
+    EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
+  }
+}
+
+TEST_P(SessionTest, ServerValueCarriesTheSessionToTheTestDatabase) {
+  // What another process would do with the settings file's three values.
+  Session other;
+  other.Connect(Server(), User(), Password());
+  Insert(*session, 7);
+  EXPECT_EQ(CountRows(other, "T"), 1);
+}
+
+VX_INSTANTIATE_ENGINE_TESTS(SessionTest);
+
+TEST(SessionBackends, MissingOracleBackendNamesWhatToInstallWithoutThePassword) {
+  const std::string password = "tiger-Secret-9";
+  const std::string message = ConnectError("//db.example:1521/ERP", "scott", password);
+  EXPECT_NE(message.find("libsoci_oracle.so.4.0"), std::string::npos) << message;
+  EXPECT_NE(message.find("Oracle client"), std::string::npos) << message;
+  EXPECT_EQ(message.find(password), std::string::npos) << message;
+}
+
+TEST(SessionBackends, SqliteSettingsAreApplied) {
+  test::TestDatabase database(test::Engine::Sqlite);
+  auto session = database.Connect();
+  Query q(*session);
+  q.SQL().Add("PRAGMA busy_timeout");
+  q.Open();
+  EXPECT_EQ(q.Result().Columns().size(), 1u);
+  EXPECT_EQ(q.Result().RecordCount(), 1u);
+  EXPECT_GE(q.FieldByName(q.Result().Columns()[0].name).AsInteger(), 5000);
+}
+
+// A password with blanks, quotes, braces and percent signs reaches
+// PostgreSQL intact through the connect string.
+TEST(SessionBackends, PostgresPasswordWithAwkwardCharactersConnects) {
+  test::TestDatabase database(test::Engine::PostgreSql);
+  auto admin = database.Connect();
+  const std::string role = database.Schema() + "_role";
+  const std::string password = "a b'c\"d\\e}f%20g=h&i?j";
+  Query create(*admin);
+  // The role's password is set through the server's own quoting rules.
+  create.SQL().Add("CREATE ROLE " + role + " LOGIN PASSWORD 'a b''c\"d\\e}f%20g=h&i?j'");
+  create.ExecSQL();
+  std::string failure;
+  try {
+    Session session;
+    session.Connect(database.Server(), role, password);
+    Query q(session);
+    q.SQL().Add("SELECT CURRENT_USER AS U");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("U").AsString(), role);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  Query drop(*admin);
+  drop.SQL().Add("DROP ROLE " + role);
+  drop.ExecSQL();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(failure.find("b'c"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx::db
