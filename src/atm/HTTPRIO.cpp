@@ -1,0 +1,377 @@
+#include "atm/HTTPRIO.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <pugixml.hpp>
+
+namespace vx {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string_view LocalName(const char* name) {
+  std::string_view n(name);
+  const auto colon = n.find(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+pugi::xml_node ChildByLocalName(pugi::xml_node parent, std::string_view local,
+                                std::string_view nameAttribute = {}) {
+  for (pugi::xml_node child : parent.children()) {
+    if (child.type() == pugi::node_element && LocalName(child.name()) == local &&
+        (nameAttribute.empty() || child.attribute("name").value() == nameAttribute)) {
+      return child;
+    }
+  }
+  return {};
+}
+
+bool IsHttpUrl(std::string_view url) {
+  const std::string lower = Lower(url.substr(0, 8));
+  return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What the callbacks collect during one exchange.
+struct TTransfer {
+  std::string Body;
+  std::string StatusLine;
+  std::size_t Limit = 0;
+  bool TooLarge = false;
+};
+
+size_t CollectBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<TTransfer*>(user);
+  const size_t bytes = size * count;
+  if (transfer->Body.size() + bytes > transfer->Limit) {
+    transfer->TooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  transfer->Body.append(data, bytes);
+  return bytes;
+}
+
+size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<TTransfer*>(user);
+  const size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  if (line.starts_with("HTTP/")) {
+    transfer->StatusLine = Trim(line);  // the last one wins (after "100 Continue")
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// The one easy handle of the client: libcurl keeps its connection open
+// between exchanges with the same host.
+class THTTPRIO::TCurl {
+ public:
+  TCurl() {
+    GlobalInit();
+    FHandle = curl_easy_init();
+    if (FHandle == nullptr) {
+      throw std::runtime_error("Não foi possível iniciar o cliente HTTP");
+    }
+  }
+  ~TCurl() { curl_easy_cleanup(FHandle); }
+  TCurl(const TCurl&) = delete;
+  TCurl& operator=(const TCurl&) = delete;
+  CURL* Handle() const { return FHandle; }
+
+ private:
+  CURL* FHandle = nullptr;
+};
+
+namespace {
+
+// "HTTP/1.1 404 Not Found" -> "Not Found"
+std::string ReasonPhrase(const std::string& statusLine) {
+  const auto first = statusLine.find(' ');
+  if (first == std::string::npos) {
+    return {};
+  }
+  const auto second = statusLine.find(' ', first + 1);
+  return second == std::string::npos ? std::string() : statusLine.substr(second + 1);
+}
+
+class THeaderList {
+ public:
+  THeaderList() = default;
+  ~THeaderList() { curl_slist_free_all(FList); }
+  THeaderList(const THeaderList&) = delete;
+  THeaderList& operator=(const THeaderList&) = delete;
+  void Add(const std::string& header) {
+    curl_slist* next = curl_slist_append(FList, header.c_str());
+    if (next == nullptr) {
+      throw std::bad_alloc();
+    }
+    FList = next;
+  }
+  curl_slist* Get() const { return FList; }
+
+ private:
+  curl_slist* FList = nullptr;
+};
+
+}  // namespace
+
+THTTPRIO::THTTPRIO() : FCurl(std::make_unique<TCurl>()) {}
+
+THTTPRIO::~THTTPRIO() = default;
+
+void THTTPRIO::SetWSDLLocation(const std::string& Value) {
+  FWSDLLocation = Value;
+  FURL.clear();
+}
+
+void THTTPRIO::SetURL(const std::string& Value) {
+  FURL = Value;
+  FWSDLLocation.clear();
+}
+
+std::string THTTPRIO::HostOf(const std::string& Url) {
+  if (!IsHttpUrl(Url)) {
+    return {};
+  }
+  CURLU* u = curl_url();
+  if (u == nullptr) {
+    return {};
+  }
+  std::string host;
+  if (curl_url_set(u, CURLUPART_URL, Url.c_str(), 0) == CURLUE_OK) {
+    char* part = nullptr;
+    if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part != nullptr) {
+      host = part;
+      curl_free(part);
+    }
+  }
+  curl_url_cleanup(u);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  return Lower(host);
+}
+
+THTTPRIO::TAnswer THTTPRIO::Perform(const std::string& Url, const std::string* PostBody,
+                                    const std::optional<std::string>& SOAPAction) {
+  if (!IsHttpUrl(Url)) {
+    throw ESOAPHTTPException("Endereço não suportado (apenas http e https): \"" + Url + "\"");
+  }
+  CURL* h = FCurl->Handle();
+  // The handle keeps its connection cache across a reset.
+  curl_easy_reset(h);
+  TTransfer transfer;
+  transfer.Limit = Settings.MaxResponseSize;
+
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  THeaderList headers;
+  curl_easy_setopt(h, CURLOPT_URL, Url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::max<std::int64_t>(1, Settings.ConnectTimeout.count())));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::max<std::int64_t>(1, Settings.Timeout.count())));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, Settings.UserAgent.c_str());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+
+  const bool https = Lower(Url.substr(0, 8)) == "https://";
+  const bool insecure = https && !Settings.AcceptInvalidCertsForHost.empty() &&
+                        HostOf(Url) == Lower(Settings.AcceptInvalidCertsForHost);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, insecure ? 0L : 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, insecure ? 0L : 2L);
+  if (!Settings.CAFile.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, Settings.CAFile.c_str());
+  }
+  if (insecure && OnWarning) {
+    OnWarning("Aviso: o certificado do servidor " + HostOf(Url) +
+              " não é verificado (aceitação de certificados inválidos ligada para este "
+              "endereço)");
+  }
+
+  if (PostBody != nullptr) {
+    headers.Add("Content-Type: text/xml; charset=utf-8");
+    if (SOAPAction) {
+      headers.Add("SOAPAction: \"" + *SOAPAction + "\"");
+    } else {
+      headers.Add("SOAPAction;");  // the header without a value
+    }
+    headers.Add("Connection: Keep-Alive");
+    headers.Add("Expect:");  // no "100 Continue" round trip
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, PostBody->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(PostBody->size()));
+  } else {
+    headers.Add("Connection: Keep-Alive");
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
+
+  const CURLcode rc = curl_easy_perform(h);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+  if (rc != CURLE_OK) {
+    const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+    if (transfer.TooLarge) {
+      throw ESOAPHTTPException("A resposta de " + Url + " excede o limite de " +
+                               std::to_string(Settings.MaxResponseSize) + " bytes");
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+      throw ESOAPHTTPException("Tempo esgotado na comunicação com " + Url + " (conexão " +
+                               std::to_string(Settings.ConnectTimeout.count()) + " ms, total " +
+                               std::to_string(Settings.Timeout.count()) + " ms): " + detail);
+    }
+    if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
+        rc == CURLE_SSL_CERTPROBLEM) {
+      throw ESOAPHTTPException("Certificado do servidor recusado em " + Url + ": " + detail);
+    }
+    throw ESOAPHTTPException("Falha na comunicação com " + Url + ": " + detail);
+  }
+
+  TAnswer answer;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.Status);
+  char* contentType = nullptr;
+  curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+  answer.ContentType = contentType != nullptr ? contentType : "";
+  answer.StatusText = ReasonPhrase(transfer.StatusLine);
+  answer.Body = std::move(transfer.Body);
+  return answer;
+}
+
+const THTTPRIO::TDescription& THTTPRIO::Description() {
+  if (auto found = FDescriptions.find(FWSDLLocation); found != FDescriptions.end()) {
+    return found->second;
+  }
+  const std::string& location = FWSDLLocation;
+  const TAnswer answer = Perform(location, nullptr, std::nullopt);
+  if (answer.Status > 299) {
+    throw ESOAPHTTPException("Não foi possível carregar o WSDL de " + location + ": HTTP " +
+                                 std::to_string(answer.Status) +
+                                 (answer.StatusText.empty() ? "" : " " + answer.StatusText),
+                             answer.Status);
+  }
+  if (Trim(answer.Body).empty()) {
+    throw ESOAPHTTPException("O WSDL de " + location + " está vazio");
+  }
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_buffer(answer.Body.data(), answer.Body.size());
+  if (!parsed) {
+    throw ESOAPHTTPException("O WSDL de " + location +
+                             " não é um XML válido: " + parsed.description() + " (posição " +
+                             std::to_string(parsed.offset) + ")");
+  }
+  const pugi::xml_node definitions = doc.document_element();
+  const pugi::xml_node service = ChildByLocalName(definitions, "service", FService);
+  const pugi::xml_node port = ChildByLocalName(service, "port", FPort);
+  const pugi::xml_node address = ChildByLocalName(port, "address");
+  const std::string endpoint = Trim(address.attribute("location").value());
+  if (endpoint.empty()) {
+    throw ESOAPHTTPException("O WSDL de " + location + " não tem endereço para o serviço \"" +
+                             FService + "\", porta \"" + FPort + "\"");
+  }
+  TDescription description;
+  description.Endpoint = endpoint;
+  const std::string bindingName(LocalName(port.attribute("binding").value()));
+  const pugi::xml_node binding = ChildByLocalName(definitions, "binding", bindingName);
+  for (pugi::xml_node operation : binding.children()) {
+    if (operation.type() != pugi::node_element || LocalName(operation.name()) != "operation") {
+      continue;
+    }
+    const pugi::xml_node soapOperation = ChildByLocalName(operation, "operation");
+    const pugi::xml_attribute action = soapOperation.attribute("soapAction");
+    if (action && *action.value() != '\0') {
+      description.Actions.emplace(operation.attribute("name").value(), action.value());
+    }
+  }
+  return FDescriptions.emplace(location, std::move(description)).first->second;
+}
+
+THTTPRIO::TTarget THTTPRIO::Resolve(const std::string& Operation) {
+  TTarget target;
+  if (!FWSDLLocation.empty()) {
+    const TDescription& description = Description();
+    target.Endpoint = description.Endpoint;
+    if (auto action = description.Actions.find(Operation); action != description.Actions.end()) {
+      target.SOAPAction = action->second;
+    }
+    return target;
+  }
+  if (FURL.empty()) {
+    throw ESOAPHTTPException("Cliente SOAP sem endereço: nem WSDL nem URL definidos");
+  }
+  target.Endpoint = FURL;
+  std::string action = FSOAPActionTemplate;
+  static constexpr std::string_view kMarker = "%operationName%";
+  if (const auto at = action.find(kMarker); at != std::string::npos) {
+    action.replace(at, kMarker.size(), Operation);
+  }
+  target.SOAPAction = action;
+  return target;
+}
+
+std::string THTTPRIO::Execute(const std::string& Operation, const std::string& Request) {
+  const std::string wsdl = FWSDLLocation;
+  const TTarget target = Resolve(Operation);
+  if (OnBeforeExecute) {
+    OnBeforeExecute(Operation, Request);
+  }
+  TAnswer answer;
+  try {
+    answer = Perform(target.Endpoint, &Request, target.SOAPAction);
+  } catch (...) {
+    // The endpoint may have moved: read the description again next time.
+    FDescriptions.erase(wsdl);
+    throw;
+  }
+  if (answer.Status > 299 && answer.Status != 500) {
+    FDescriptions.erase(wsdl);
+    throw ESOAPHTTPException("Erro HTTP " + std::to_string(answer.Status) +
+                                 (answer.StatusText.empty() ? "" : " " + answer.StatusText) +
+                                 " em " + target.Endpoint,
+                             answer.Status);
+  }
+  const std::string contentType = Lower(Trim(answer.ContentType));
+  if (contentType == "text/plain" || contentType == "text/html") {
+    throw ESOAPHTTPException("Tipo de conteúdo inválido na resposta de " + target.Endpoint +
+                                 ": \"" + answer.ContentType + "\" (HTTP " +
+                                 std::to_string(answer.Status) + ")",
+                             answer.Status);
+  }
+  if (OnAfterExecute) {
+    OnAfterExecute(Operation, answer.Body);
+  }
+  return std::move(answer.Body);
+}
+
+}  // namespace vx

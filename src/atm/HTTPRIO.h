@@ -1,0 +1,137 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// A failed HTTP exchange: no connection, a timeout, a refused certificate, an
+// HTTP status the client does not read, a refused content type. StatusCode is
+// the HTTP status when an answer arrived, else 0.
+class ESOAPHTTPException : public std::runtime_error {
+ public:
+  ESOAPHTTPException(const std::string& message, long statusCode = 0)
+      : std::runtime_error(message), FStatusCode(statusCode) {}
+  long StatusCode() const { return FStatusCode; }
+
+ private:
+  long FStatusCode;
+};
+
+// Transport settings of the client. The defaults are the safe ones: every call
+// ends within Timeout, and https certificates and host names are verified
+// against the system's trust store.
+struct THTTPRIOSettings {
+  std::chrono::milliseconds ConnectTimeout{15000};
+  std::chrono::milliseconds Timeout{120000};  // whole exchange, connection included
+  // A CA bundle to trust instead of the system's store (empty: system store).
+  std::string CAFile;
+  // The one host (name or address, letter case ignored) whose certificate
+  // problems are accepted: an untrusted issuer, a host-name mismatch, an
+  // expired certificate. Empty: none. Every exchange that uses it raises a
+  // warning.
+  std::string AcceptInvalidCertsForHost;
+  // Answers longer than this end the exchange with an error.
+  std::size_t MaxResponseSize = std::size_t{64} * 1024 * 1024;
+  std::string UserAgent = "vxsrv5914";
+};
+
+// The SOAP client's transport: binds to a service description (WSDL) or to an
+// endpoint address, resolves where and with which SOAPAction an operation is
+// posted, and makes the HTTP exchange on one reused connection.
+//
+// A description is loaded once per WSDL location and kept by the client until
+// DiscardDescriptions() or until an exchange with the endpoint it named fails.
+//
+// Not safe for use by two threads at once: one call at a time.
+class THTTPRIO {
+ public:
+  // Called just before the request is sent (the bytes are sent unchanged) and
+  // just after an answer that will be read has arrived. An exception thrown
+  // by a hook ends the call with that exception.
+  using TBeforeExecuteEvent =
+      std::function<void(const std::string& MethodName, std::string_view SOAPRequest)>;
+  using TAfterExecuteEvent =
+      std::function<void(const std::string& MethodName, std::string_view SOAPResponse)>;
+  using TWarningEvent = std::function<void(const std::string& Message)>;
+
+  THTTPRIO();
+  ~THTTPRIO();
+  THTTPRIO(const THTTPRIO&) = delete;
+  THTTPRIO& operator=(const THTTPRIO&) = delete;
+
+  // Binding through a service description: clears the endpoint URL.
+  void SetWSDLLocation(const std::string& Value);
+  const std::string& WSDLLocation() const { return FWSDLLocation; }
+  void SetService(const std::string& Value) { FService = Value; }
+  const std::string& Service() const { return FService; }
+  void SetPort(const std::string& Value) { FPort = Value; }
+  const std::string& Port() const { return FPort; }
+  // Binding straight to an endpoint: clears the WSDL location.
+  void SetURL(const std::string& Value);
+  const std::string& URL() const { return FURL; }
+  // The SOAPAction used with an endpoint URL; "%operationName%" is replaced by
+  // the operation's name.
+  void SetSOAPActionTemplate(const std::string& Value) { FSOAPActionTemplate = Value; }
+
+  THTTPRIOSettings Settings;
+  TBeforeExecuteEvent OnBeforeExecute;
+  TAfterExecuteEvent OnAfterExecute;
+  TWarningEvent OnWarning;
+
+  // One SOAP exchange: POSTs `Request` (a complete envelope in UTF-8) for the
+  // operation and returns the answer's body. An HTTP status above 299 other
+  // than 500, or a content type of exactly text/plain or text/html, is an
+  // error. Throws ESOAPHTTPException or std::runtime_error.
+  std::string Execute(const std::string& Operation, const std::string& Request);
+
+  // Where and with which action an operation is posted under the current
+  // binding (loads the description when needed). An empty optional action
+  // means the description names none.
+  struct TTarget {
+    std::string Endpoint;
+    std::optional<std::string> SOAPAction;
+  };
+  TTarget Resolve(const std::string& Operation);
+
+  void DiscardDescriptions() { FDescriptions.clear(); }
+  std::size_t LoadedDescriptions() const { return FDescriptions.size(); }
+
+  // An http or https URL's host name, without brackets, port or credentials
+  // (empty when the text is not such a URL).
+  static std::string HostOf(const std::string& Url);
+
+ private:
+  struct TDescription {
+    std::string Endpoint;
+    std::map<std::string, std::string> Actions;  // operation -> soapAction
+  };
+  struct TAnswer {
+    long Status = 0;
+    std::string StatusText;
+    std::string ContentType;
+    std::string Body;
+  };
+  class TCurl;
+
+  const TDescription& Description();
+  TAnswer Perform(const std::string& Url, const std::string* PostBody,
+                  const std::optional<std::string>& SOAPAction);
+
+  std::unique_ptr<TCurl> FCurl;
+  std::string FWSDLLocation;
+  std::string FService;
+  std::string FPort;
+  std::string FURL;
+  std::string FSOAPActionTemplate;
+  std::map<std::string, TDescription> FDescriptions;  // by WSDL location
+};
+
+}  // namespace vx
