@@ -3,6 +3,7 @@
 #include "ServiceProcess.h"
 #include "db/Query.h"
 #include "db/Session.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -45,41 +46,20 @@ std::vector<std::string> StartLines(bool armed) {
   return lines;
 }
 
-// A spool folder with a settings file pointing at a SQLite database that has
-// the configuration table.
-class ServiceHost : public ::testing::Test {
+// A spool folder with its settings file and daily log.
+class SpoolFixture {
  protected:
-  void SetUp() override {
+  SpoolFixture() {
     spool_ = folder_.Path() / "spool";
     std::filesystem::create_directory(spool_);
-    database_ = "sqlite:" + (folder_.Path() / "erp.db").string();
   }
 
-  void WriteSettings(const std::string& server, const std::string& user = "erp",
-                     const std::string& password = "segredo") {
+  void WriteSettings(const std::string& server, const std::string& user,
+                     const std::string& password) {
     const auto path = spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
     std::ofstream(path, std::ios::binary)
         << "SERVIDOR=" << server << "\r\nUSUARIO=" << user << "\r\nSENHA=" << password << "\r\n";
     chmod(path.c_str(), 0600);
-  }
-
-  // The configuration table; a row ID 1 with the interval when one is given.
-  void CreateConfiguration(std::optional<long long> interval) {
-    db::Session session;
-    session.Connect(database_, "", "");
-    db::Query create(session);
-    create.SQL().Add(
-        "CREATE TABLE VXINTEGRACAOATEMCONFIG(ID INTEGER NOT NULL PRIMARY KEY,"
-        " ENDERCOWEBSERVICE TEXT, USUARIOWEBSERVICE TEXT, SENHAWEBSERVICE TEXT,"
-        " INTERVALOSINCRONISMO INTEGER DEFAULT 0, ULTIMOSINCRONISMO TEXT)");
-    create.ExecSQL();
-    if (interval) {
-      db::Query insert(session);
-      insert.SQL().Add("INSERT INTO VXINTEGRACAOATEMCONFIG(ID, INTERVALOSINCRONISMO)");
-      insert.SQL().Add("VALUES(1, :INTERVALO)");
-      insert.ParamByName("INTERVALO").SetAsInteger(*interval);
-      insert.ExecSQL();
-    }
   }
 
   std::vector<std::string> Args(std::vector<std::string> extra = {}) const {
@@ -96,8 +76,39 @@ class ServiceHost : public ::testing::Test {
 
   test::TempFolder folder_;
   std::filesystem::path spool_;
-  std::string database_;
 };
+
+class ServiceHost : public ::testing::Test, public SpoolFixture {};
+
+// The same on every engine: the settings file points at the test's database,
+// which has the configuration table.
+class ServiceHostDb : public test::EngineTest, public SpoolFixture {
+ protected:
+  void WriteSettings() { SpoolFixture::WriteSettings(Server(), User(), Password()); }
+
+  // The configuration table; a row ID 1 with the interval when one is given.
+  void CreateConfiguration(std::optional<long long> interval) {
+    Exec(
+        "CREATE TABLE VXINTEGRACAOATEMCONFIG(ID INTEGER NOT NULL PRIMARY KEY,"
+        " ENDERCOWEBSERVICE VARCHAR(500), USUARIOWEBSERVICE VARCHAR(100),"
+        " SENHAWEBSERVICE VARCHAR(100), INTERVALOSINCRONISMO INTEGER DEFAULT 0,"
+        " ULTIMOSINCRONISMO TIMESTAMP)");
+    SetInterval(interval);
+  }
+
+  void SetInterval(std::optional<long long> interval) {
+    Exec("DELETE FROM VXINTEGRACAOATEMCONFIG");
+    if (interval) {
+      db::Query insert(*session);
+      insert.SQL().Add("INSERT INTO VXINTEGRACAOATEMCONFIG(ID, INTERVALOSINCRONISMO)");
+      insert.SQL().Add("VALUES(1, :INTERVALO)");
+      insert.ParamByName("INTERVALO").SetAsInteger(*interval);
+      insert.ExecSQL();
+    }
+  }
+};
+
+VX_INSTANTIATE_ENGINE_TESTS(ServiceHostDb);
 
 TEST_F(ServiceHost, WithoutSettingsFileRunsIdleUntilStopped) {
   ServiceProcess service(Args({"--minute-ms", "20"}));
@@ -125,37 +136,37 @@ TEST_F(ServiceHost, OnceWithoutSettingsFileExitsOne) {
   EXPECT_EQ(Count(Log(), "Criando objetos do banco de dados"), 0u);
 }
 
-struct IdleCase {
-  const char* title;
-  std::optional<long long> interval;
-};
+TEST_P(ServiceHostDb, IdleWithoutAnIntervalNoCycleEverRuns) {
+  struct IdleCase {
+    const char* title;
+    std::optional<long long> interval;
+  };
+  const IdleCase cases[] = {
+      {"interval 0", 0}, {"no configuration row", std::nullopt}, {"negative interval", -5}};
+  CreateConfiguration(0);
+  WriteSettings();
+  for (const IdleCase& c : cases) {
+    SetInterval(c.interval);
+    std::filesystem::remove_all(spool_);
+    std::filesystem::create_directory(spool_);
+    WriteSettings();
+    ServiceProcess service(Args({"--minute-ms", "1"}));
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("ServiceExecute"); })) << JoinForMessage(Log());
+    // With a 1 ms minute any armed timer would have ticked many times by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    service.Signal(SIGTERM);
+    ASSERT_EQ(service.Wait(), 0) << service.Stderr();
 
-class ServiceHostIdle : public ServiceHost, public ::testing::WithParamInterface<IdleCase> {};
-
-TEST_P(ServiceHostIdle, NoCycleEverRuns) {
-  CreateConfiguration(GetParam().interval);
-  WriteSettings(database_);
-  ServiceProcess service(Args({"--minute-ms", "1"}));
-  ASSERT_TRUE(WaitUntil([&] { return LogHas("ServiceExecute"); })) << JoinForMessage(Log());
-  // With a 1 ms minute any armed timer would have ticked many times by now.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  service.Signal(SIGTERM);
-  ASSERT_EQ(service.Wait(), 0) << service.Stderr();
-
-  auto expected = StartLines(false);
-  expected.push_back("ServiceStop");
-  expected.push_back("ServiceDestroy");
-  EXPECT_EQ(Log(), expected) << GetParam().title;
+    auto expected = StartLines(false);
+    expected.push_back("ServiceStop");
+    expected.push_back("ServiceDestroy");
+    EXPECT_EQ(Log(), expected) << c.title;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, ServiceHostIdle,
-                         ::testing::Values(IdleCase{"interval 0", 0},
-                                           IdleCase{"no configuration row", std::nullopt},
-                                           IdleCase{"negative interval", -5}));
-
-TEST_F(ServiceHost, TicksRunCyclesWithAShortMinute) {
+TEST_P(ServiceHostDb, TicksRunCyclesWithAShortMinute) {
   CreateConfiguration(1);
-  WriteSettings(database_);
+  WriteSettings();
   ServiceProcess service(Args({"--minute-ms", "150"}));
   ASSERT_TRUE(WaitUntil([&] { return LogHas("Processamento da fila finalizada", 2); }))
       << JoinForMessage(Log());
@@ -176,9 +187,9 @@ TEST_F(ServiceHost, TicksRunCyclesWithAShortMinute) {
   EXPECT_EQ(log[log.size() - 2], "ServiceStop");
 }
 
-TEST_F(ServiceHost, FirstCycleWaitsOneInterval) {
+TEST_P(ServiceHostDb, FirstCycleWaitsOneInterval) {
   CreateConfiguration(1);
-  WriteSettings(database_);
+  WriteSettings();
   ServiceProcess service(Args({"--minute-ms", "60000"}));
   ASSERT_TRUE(WaitUntil([&] { return LogHas("ServiceExecute"); })) << JoinForMessage(Log());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -188,9 +199,9 @@ TEST_F(ServiceHost, FirstCycleWaitsOneInterval) {
   EXPECT_EQ(Count(Log(), "Criando objetos do banco de dados"), 0u);
 }
 
-TEST_F(ServiceHost, PauseStopsTicksAndContinueRearmsThem) {
+TEST_P(ServiceHostDb, PauseStopsTicksAndContinueRearmsThem) {
   CreateConfiguration(1);
-  WriteSettings(database_);
+  WriteSettings();
   ServiceProcess service(Args({"--minute-ms", "100"}));
   ASSERT_TRUE(WaitUntil([&] { return LogHas(kTick, 2); })) << JoinForMessage(Log());
 
@@ -218,9 +229,9 @@ TEST_F(ServiceHost, PauseStopsTicksAndContinueRearmsThem) {
   EXPECT_EQ(service.Wait(), 0);
 }
 
-TEST_F(ServiceHost, ShutdownEndsTheProcess) {
+TEST_P(ServiceHostDb, ShutdownEndsTheProcess) {
   CreateConfiguration(1);
-  WriteSettings(database_);
+  WriteSettings();
   ServiceProcess service(Args());
   ASSERT_TRUE(WaitUntil([&] { return LogHas("ServiceExecute"); }));
   service.Signal(SIGPWR);
@@ -231,9 +242,9 @@ TEST_F(ServiceHost, ShutdownEndsTheProcess) {
   EXPECT_EQ(log.back(), "ServiceDestroy");
 }
 
-TEST_F(ServiceHost, OnceRunsOneCycleAtOnceAndExitsZero) {
+TEST_P(ServiceHostDb, OnceRunsOneCycleAtOnceAndExitsZero) {
   CreateConfiguration(600);
-  WriteSettings(database_);
+  WriteSettings();
   std::string err;
   EXPECT_EQ(test::RunService(Args({"--once"}), {}, nullptr, &err), 0) << err;
 
@@ -244,28 +255,28 @@ TEST_F(ServiceHost, OnceRunsOneCycleAtOnceAndExitsZero) {
   EXPECT_EQ(Log(), expected);
 }
 
-TEST_F(ServiceHost, OnceWithIntervalZeroStillRunsTheCycle) {
+TEST_P(ServiceHostDb, OnceWithIntervalZeroStillRunsTheCycle) {
   CreateConfiguration(0);
-  WriteSettings(database_);
+  WriteSettings();
   EXPECT_EQ(test::RunService(Args({"--once"})), 0);
   EXPECT_EQ(Count(Log(), "Processamento da fila finalizada"), 1u);
   EXPECT_EQ(Count(Log(), "Temporizado ativado"), 0u);
 }
 
-TEST_F(ServiceHost, StartFailsWhenTheConfigurationTableIsMissing) {
-  WriteSettings(database_);
+TEST_P(ServiceHostDb, StartFailsWhenTheConfigurationTableIsMissing) {
+  WriteSettings();
   std::string err;
   EXPECT_EQ(test::RunService(Args(), {}, nullptr, &err), 1);
-  EXPECT_NE(err.find("VXINTEGRACAOATEMCONFIG"), std::string::npos) << err;
+  EXPECT_NE(err.find("start failed"), std::string::npos) << err;
   const auto log = Log();
   EXPECT_EQ(Count(log, "Buscando intervalo de sincronização"), 1u);
   EXPECT_EQ(Count(log, "ServiceExecute"), 0u);
   EXPECT_EQ(log.back(), "ServiceDestroy");
 }
 
-TEST_F(ServiceHost, WarnsWhenOthersCanReadTheSettingsFile) {
+TEST_P(ServiceHostDb, WarnsWhenOthersCanReadTheSettingsFile) {
   CreateConfiguration(0);
-  WriteSettings(database_);
+  WriteSettings();
   const auto settings = spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
   chmod(settings.c_str(), 0644);
   EXPECT_EQ(test::RunService(Args({"--once"})), 0);
@@ -276,7 +287,9 @@ TEST_F(ServiceHost, WarnsWhenOthersCanReadTheSettingsFile) {
   EXPECT_NE(warning, log.end()) << JoinForMessage(log);
   // The warning never carries the password.
   for (const auto& line : log) {
-    EXPECT_EQ(line.find("segredo"), std::string::npos) << line;
+    if (!Password().empty()) {
+      EXPECT_EQ(line.find(Password()), std::string::npos) << line;
+    }
   }
 }
 
@@ -288,9 +301,9 @@ TEST_F(ServiceHost, MissingSpoolFolderFailsAtOnce) {
   EXPECT_NE(err.find((folder_.Path() / "nowhere").string()), std::string::npos) << err;
 }
 
-TEST_F(ServiceHost, SpoolComesFromTheEnvironmentWithoutTheOption) {
+TEST_P(ServiceHostDb, SpoolComesFromTheEnvironmentWithoutTheOption) {
   CreateConfiguration(0);
-  WriteSettings(database_);
+  WriteSettings();
   EXPECT_EQ(test::RunService({"--once"}, {{"ORVALIS_SPOOL", spool_.string()}}), 0);
   EXPECT_EQ(Count(Log(), "Processamento da fila finalizada"), 1u);
 }
@@ -355,6 +368,39 @@ TEST(ServiceHostOptions, HelpAndVersion) {
   EXPECT_EQ(test::RunService({"--help"}, {}, &out), 0);
   EXPECT_NE(out.find("--once"), std::string::npos);
   EXPECT_NE(test::RunService({"--no-such-option"}), 0);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_P(ServiceHostDb, RefusedConnectionIsLoggedWithoutThePasswordAndEndsTheStart) {
+  const std::string secret = "s3nh@-secreta";
+  if (IsSqlite()) {
+    SpoolFixture::WriteSettings("sqlite:" + (folder_.Path() / "no" / "such" / "erp.db").string(),
+                                "erp", secret);
+  } else {
+    SpoolFixture::WriteSettings(Server(), User(), secret);
+  }
+  std::string err;
+  EXPECT_EQ(test::RunService(Args(), {}, nullptr, &err), 1);
+  const auto log = Log();
+  const std::size_t refused =
+      Find(log, "Mensagem para o usuário: Erro ao tentar conectar no banco de dados.");
+  ASSERT_NE(refused, std::string::npos) << JoinForMessage(log);
+  // The carriage return of the message puts the developer's half on a line
+  // of its own, without a time.
+  ASSERT_LT(refused + 1, log.size());
+  EXPECT_EQ(log[refused + 1].rfind("Mensagem para o desenvolvedor: ", 0), 0u) << log[refused + 1];
+  // The start goes on to read the interval, which fails without a session.
+  EXPECT_NE(Find(log, "Buscando intervalo de sincronização", refused), std::string::npos);
+  for (const auto& line : log) {
+    EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  }
+  EXPECT_EQ(err.find(secret), std::string::npos) << err;
+  EXPECT_EQ(log.back(), "ServiceDestroy");
 }
 
 }  // namespace

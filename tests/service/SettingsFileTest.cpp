@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"empty value", {"SENHA=", "SENHA=later"}, "SENHA", ""},
         LookupCase{"a longer name does not match", {"SERVIDOR2=x", "SERVIDOR=y"}, "SERVIDOR", "y"},
         LookupCase{"accents in the value survive", {"SENHA=çãé"}, "SENHA", "çãé"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 class SettingsFile : public ::testing::Test {
  protected:
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{
             "UTF-16 LE with mark",
             Utf16Le("SERVIDOR=sqlite:/var/lib/x/erp.db\r\nUSUARIO=erp\r\nSENHA=sé=nha \r\n")}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(SettingsFile, TellsWhenOthersCanReadIt) {
   const auto path = Write("SENHA=x\r\n");
