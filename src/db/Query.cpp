@@ -20,6 +20,42 @@ std::string TrimEnd(std::string text) {
   return text;
 }
 
+// The engine's own text of a SOCI error: without SOCI's lead-in ("Cannot
+// prepare statement. Fatal error. ", "sqlite3_statement_backend::prepare: "),
+// and with PostgreSQL's "$1" given back the name the caller wrote (":NAME").
+std::string EngineMessage(std::string message, const detail::ParsedSql& parsed,
+                          bool dollarPlaceholders) {
+  message = TrimEnd(std::move(message));
+  if (message.starts_with("Cannot ")) {
+    constexpr std::string_view kFatal = "Fatal error. ";
+    if (const auto pos = message.find(kFatal); pos != std::string::npos) {
+      message.erase(0, pos + kFatal.size());
+    }
+  } else if (message.starts_with("sqlite3_statement_backend::")) {
+    if (const auto pos = message.find(": "); pos != std::string::npos) {
+      message.erase(0, pos + 2);
+    }
+  }
+  if (dollarPlaceholders) {
+    // Highest numbers first, so that "$1" does not eat the start of "$12".
+    for (std::size_t k = parsed.occurrences.size(); k > 0; --k) {
+      const std::string placeholder = "$" + std::to_string(k);
+      const std::string name = ":" + parsed.names[parsed.occurrences[k - 1]];
+      std::size_t pos = 0;
+      while ((pos = message.find(placeholder, pos)) != std::string::npos) {
+        const std::size_t end = pos + placeholder.size();
+        if (end < message.size() && message[end] >= '0' && message[end] <= '9') {
+          pos = end;
+          continue;
+        }
+        message.replace(pos, placeholder.size(), name);
+        pos += name.size();
+      }
+    }
+  }
+  return message;
+}
+
 detail::PlaceholderStyle StyleFor(const Session& session) {
   const std::string& server = session.Server();
   if (session.dialect().IsPostgreSql()) {
@@ -160,7 +196,8 @@ void Query::ExecSQL() {
 std::int64_t Query::Run(bool fetchRows) {
   SyncParams();
   const detail::ParsedSql parsed = detail::ParseSql(parsedText_);
-  const std::string text = detail::RenderSql(parsed, StyleFor(session_));
+  const detail::PlaceholderStyle style = StyleFor(session_);
+  const std::string text = detail::RenderSql(parsed, style);
   MemTable table;
   std::int64_t affected = -1;
   try {
@@ -177,7 +214,10 @@ std::int64_t Query::Run(bool fetchRows) {
             new detail::ResultReader(table, !session_.dialect().IsOracle())));
       }
       st.alloc();
-      st.prepare(text);
+      // Straight to the backend: SOCI's own prepare would wrap every later
+      // error with the statement and its values, looking the placeholder
+      // names up in a list the backend never fills for "$1" or "?".
+      st.get_backend()->prepare(text, soci::details::st_repeatable_query);
       st.define_and_bind();
       if (st.execute(true) && fetchRows) {
         while (st.fetch()) {
@@ -190,7 +230,8 @@ std::int64_t Query::Run(bool fetchRows) {
     session_.AfterStatement();
   } catch (const soci::soci_error& e) {
     session_.StatementFailed();
-    throw std::runtime_error(session_.Scrub(TrimEnd(e.get_error_message())));
+    throw std::runtime_error(session_.Scrub(
+        EngineMessage(e.get_error_message(), parsed, style == detail::PlaceholderStyle::Dollar)));
   } catch (const std::exception& e) {
     session_.StatementFailed();
     throw std::runtime_error(session_.Scrub(TrimEnd(e.what())));
