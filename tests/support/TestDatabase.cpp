@@ -37,6 +37,10 @@ std::string EngineName(Engine engine) {
   return engine == Engine::Sqlite ? "sqlite" : "postgresql";
 }
 
+void PrintTo(Engine engine, std::ostream* os) {
+  *os << EngineName(engine);
+}
+
 TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
   if (engine == Engine::Sqlite) {
     const std::filesystem::path base = std::filesystem::temp_directory_path();

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace vx::test {
@@ -36,6 +37,7 @@ enum class Engine { Sqlite, PostgreSql };
 
 // "sqlite", "postgresql"; also the suffix of parameterised test names.
 std::string EngineName(Engine engine);
+void PrintTo(Engine engine, std::ostream* os);
 
 class TestDatabase {
  public:
