@@ -1,0 +1,257 @@
+#include "atm/AtemSeguraRepository.h"
+
+#include "db/Dialect.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <system_error>
+
+namespace vx {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A plain decimal number: optional sign, digits with an optional "." part,
+// optional exponent; blanks around it are allowed.
+double LerNumero(std::string_view texto) {
+  const std::string_view numero = Trim(texto);
+  std::size_t i = 0;
+  if (i < numero.size() && (numero[i] == '+' || numero[i] == '-')) {
+    ++i;
+  }
+  std::size_t digitos = 0;
+  while (i < numero.size() && IsDigit(numero[i])) {
+    ++i;
+    ++digitos;
+  }
+  if (i < numero.size() && numero[i] == '.') {
+    ++i;
+    while (i < numero.size() && IsDigit(numero[i])) {
+      ++i;
+      ++digitos;
+    }
+  }
+  if (digitos > 0 && i < numero.size() && (numero[i] == 'e' || numero[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < numero.size() && (numero[j] == '+' || numero[j] == '-')) {
+      ++j;
+    }
+    if (j < numero.size() && IsDigit(numero[j])) {
+      while (j < numero.size() && IsDigit(numero[j])) {
+        ++j;
+      }
+      i = j;
+    }
+  }
+  double valor = 0;
+  if (digitos > 0 && i == numero.size()) {
+    const char* primeiro = numero.data() + (numero[0] == '+' ? 1 : 0);
+    const auto [fim, erro] = std::from_chars(primeiro, numero.data() + numero.size(), valor);
+    if (erro == std::errc{} && fim == numero.data() + numero.size()) {
+      return valor;
+    }
+  }
+  throw std::runtime_error("invalid number in ValorAverbado: '" + std::string(texto) + "'");
+}
+
+struct DadosSeguro {
+  double numTransVenda = 0;
+  std::optional<std::string> numeroAverbacao;
+  std::optional<std::string> cnpjSeguradora;
+  std::optional<std::string> nomeSeguradora;
+  std::optional<std::string> numApolice;
+  std::optional<double> valorAverbacao;
+};
+
+void BindTexto(db::Query& query, const char* nome, const std::optional<std::string>& valor) {
+  if (valor) {
+    query.ParamByName(nome).SetAsString(*valor);
+  } else {
+    query.ParamByName(nome).Clear();
+  }
+}
+
+}  // namespace
+
+TAtemSeguraRepository::TAtemSeguraRepository(db::Session& dblogin) : fdblogin(dblogin) {}
+
+std::vector<std::string> TAtemSeguraRepository::SqlAtualizar() {
+  return {
+      "UPDATE VXNFSAID ",
+      "   SET NUMEROAVERBACAO = :NUMEROAVERBACAO",
+      "      ,NUMEROAPOLICE = :NUMEROAPOLICE",
+      "      ,CNPJSEGURADORA = :CNPJSEGURADORA",
+      "      ,VLRAVERBACAO = :VLRAVERBACAO",
+      "      ,NOMESEGURADORA = :NOMESEGURADORA",
+      " WHERE NUMTRANSVENDA = :NUMTRANSVENDA",
+  };
+}
+
+std::unique_ptr<TAtemSeguroModel> TAtemSeguraRepository::Atualizar(double numTransVenda,
+                                                                   const TAtemSeguroModel& seguro) {
+  try {
+    db::Query query(fdblogin);
+    for (auto& line : SqlAtualizar()) {
+      query.SQL().Add(std::move(line));
+    }
+    query.ParamByName("NUMEROAVERBACAO").SetAsString(seguro.NumeroAverbacao());
+    query.ParamByName("NUMEROAPOLICE").SetAsString(seguro.NumApolice());
+    query.ParamByName("CNPJSEGURADORA").SetAsString(seguro.CNPJSeguradora());
+    query.ParamByName("VLRAVERBACAO").SetAsFloat(seguro.ValorAverbado());
+    query.ParamByName("NOMESEGURADORA").SetAsString(seguro.NomeSeguradora());
+    query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
+    query.ExecSQL();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Método TAtemSeguraRepository.Atualizar >>> ") + e.what());
+  }
+  return std::make_unique<TAtemSeguroModel>(seguro);
+}
+
+std::vector<std::string> TAtemSeguraRepository::ScriptDadosSeguro() {
+  return {
+      "BEGIN",
+      "FOR DADOS IN (",
+      "SELECT X.NUMTRANSVENDA,XMLRETORNO, "
+      "X.NUMEROAVERBACAO,X.CNPJSeguradora,X.NomeSeguradora,X.NumApolice,X.VALORAVERBACAO, "
+      "S.DTSAIDA, S.especie",
+      "FROM ",
+      "(",
+      "select  TO_CHAR(SUBSTR(X.xmlretorno, (INSTR(X.XMLRETORNO,'<NumeroAverbacao>') + 17) ,",
+      "    (INSTR(X.XMLRETORNO,'</NumeroAverbacao>')) - (INSTR(X.XMLRETORNO,'<NumeroAverbacao>') + "
+      "17))",
+      "      ) NUMEROAVERBACAO, ",
+      "       TO_CHAR(SUBSTR(X.xmlretorno, (INSTR(X.XMLRETORNO,'<CNPJSeguradora>') + 16) ,",
+      "    (INSTR(X.XMLRETORNO,'</CNPJSeguradora>')) - (INSTR(X.XMLRETORNO,'<CNPJSeguradora>') + "
+      "16))",
+      "      ) CNPJSeguradora,",
+      "          TO_CHAR(SUBSTR(X.xmlretorno, (INSTR(X.XMLRETORNO,'<NomeSeguradora>') + 16) ,",
+      "    (INSTR(X.XMLRETORNO,'</NomeSeguradora>')) - (INSTR(X.XMLRETORNO,'<NomeSeguradora>') + "
+      "16))",
+      "      ) NomeSeguradora,",
+      "          TO_CHAR(SUBSTR(X.xmlretorno, (INSTR(X.XMLRETORNO,'<NumApolice>') + 12) ,",
+      "    (INSTR(X.XMLRETORNO,'</NumApolice>')) - (INSTR(X.XMLRETORNO,'<NumApolice>') + 12))",
+      "      ) NumApolice,",
+      "           TO_NUMBER(SUBSTR(X.xmlretorno, (INSTR(X.XMLRETORNO,'<ValorAverbado>') + 15) ,",
+      "    (INSTR(X.XMLRETORNO,'</ValorAverbado>')) - (INSTR(X.XMLRETORNO,'<ValorAverbado>') + "
+      "15))",
+      "      ) VALORAVERBACAO,",
+      "      X.XMLRETORNO, X.numtransvenda from vxintegracaoatemlog  X where X.CODERROATEM is "
+      "null) X",
+      ", VXNFSAID S",
+      "WHERE X.NUMTRANSVENDA= S.numtransvenda",
+      "AND S.NUMEROAVERBACAO IS NULL",
+      "AND S.NUMTRANSVENDA = :NUMTRANSVENDA) LOOP",
+      "        UPDATE VXNFSAID   ",
+      "           SET NUMEROAVERBACAO = DADOS.NUMEROAVERBACAO",
+      "              ,NUMEROAPOLICE = DADOS.NUMAPOLICE",
+      "              ,CNPJSEGURADORA = DADOS.CNPJSEGURADORA",
+      "              ,VLRAVERBACAO = DADOS.VALORAVERBACAO",
+      "              ,NOMESEGURADORA = DADOS.NOMESEGURADORA",
+      "         WHERE NUMTRANSVENDA = DADOS.NUMTRANSVENDA;",
+      "END LOOP;",
+      "END;",
+  };
+}
+
+std::optional<std::string> TAtemSeguraRepository::RecortarTag(std::string_view xml,
+                                                              std::string_view tag) {
+  const std::string abertura = "<" + std::string(tag) + ">";
+  const std::string fechamento = "</" + std::string(tag) + ">";
+  const std::size_t posAbertura = xml.find(abertura);
+  const std::size_t posFechamento = xml.find(fechamento);
+  if (posAbertura == std::string_view::npos || posFechamento == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t inicio = posAbertura + abertura.size();
+  if (posFechamento <= inicio) {
+    return std::nullopt;  // closing tag first, or nothing between the two
+  }
+  return std::string(xml.substr(inicio, posFechamento - inicio));
+}
+
+void TAtemSeguraRepository::ExecutarScriptDadosSeguro(double numTransVenda) {
+  try {
+    if (fdblogin.dialect().IsOracle()) {
+      db::Query query(fdblogin);
+      for (auto& line : ScriptDadosSeguro()) {
+        query.SQL().Add(std::move(line));
+      }
+      query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
+      query.ExecSQL();
+    } else {
+      PreencherPeloLog(numTransVenda);
+    }
+  } catch (const std::exception& e) {
+    throw std::runtime_error(
+        std::string("Método TAtemSeguraRepository.ExecutarScriptDadosSeguro >>> ") + e.what());
+  }
+}
+
+// The back-fill's rule with bound values only: the accepted answers of the
+// invoice are read, all their values cut out and checked first, then applied
+// in the order the database returned them.
+void TAtemSeguraRepository::PreencherPeloLog(double numTransVenda) {
+  std::vector<DadosSeguro> linhas;
+  {
+    db::Query query(fdblogin);
+    query.SQL().Add("SELECT X.NUMTRANSVENDA");
+    query.SQL().Add("      ,X.XMLRETORNO");
+    query.SQL().Add("  FROM VXINTEGRACAOATEMLOG X, VXNFSAID S");
+    query.SQL().Add(" WHERE X.CODERROATEM IS NULL");
+    query.SQL().Add("   AND X.NUMTRANSVENDA = S.NUMTRANSVENDA");
+    query.SQL().Add("   AND S.NUMEROAVERBACAO IS NULL");
+    query.SQL().Add("   AND S.NUMTRANSVENDA = :NUMTRANSVENDA");
+    query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+      const std::string xml = query.FieldByName("XMLRETORNO").AsString();
+      DadosSeguro dados;
+      dados.numTransVenda = query.FieldByName("NUMTRANSVENDA").AsFloat();
+      dados.numeroAverbacao = RecortarTag(xml, "NumeroAverbacao");
+      dados.cnpjSeguradora = RecortarTag(xml, "CNPJSeguradora");
+      dados.nomeSeguradora = RecortarTag(xml, "NomeSeguradora");
+      dados.numApolice = RecortarTag(xml, "NumApolice");
+      if (const auto valor = RecortarTag(xml, "ValorAverbado")) {
+        dados.valorAverbacao = LerNumero(*valor);
+      }
+      linhas.push_back(std::move(dados));
+    }
+  }
+  for (const DadosSeguro& dados : linhas) {
+    db::Query query(fdblogin);
+    query.SQL().Add("UPDATE VXNFSAID ");
+    query.SQL().Add("   SET NUMEROAVERBACAO = :NUMEROAVERBACAO");
+    query.SQL().Add("      ,NUMEROAPOLICE = :NUMEROAPOLICE");
+    query.SQL().Add("      ,CNPJSEGURADORA = :CNPJSEGURADORA");
+    query.SQL().Add("      ,VLRAVERBACAO = :VLRAVERBACAO");
+    query.SQL().Add("      ,NOMESEGURADORA = :NOMESEGURADORA");
+    query.SQL().Add(" WHERE NUMTRANSVENDA = :NUMTRANSVENDA");
+    BindTexto(query, "NUMEROAVERBACAO", dados.numeroAverbacao);
+    BindTexto(query, "NUMEROAPOLICE", dados.numApolice);
+    BindTexto(query, "CNPJSEGURADORA", dados.cnpjSeguradora);
+    if (dados.valorAverbacao) {
+      query.ParamByName("VLRAVERBACAO").SetAsFloat(*dados.valorAverbacao);
+    } else {
+      query.ParamByName("VLRAVERBACAO").Clear();
+    }
+    BindTexto(query, "NOMESEGURADORA", dados.nomeSeguradora);
+    query.ParamByName("NUMTRANSVENDA").SetAsFloat(dados.numTransVenda);
+    query.ExecSQL();
+  }
+}
+
+}  // namespace vx

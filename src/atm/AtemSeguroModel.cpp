@@ -1,0 +1,7 @@
+#include "atm/AtemSeguroModel.h"
+
+namespace vx {
+
+TAtemSeguroModel::TAtemSeguroModel() = default;
+
+}  // namespace vx

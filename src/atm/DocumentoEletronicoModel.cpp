@@ -1,0 +1,7 @@
+#include "atm/DocumentoEletronicoModel.h"
+
+namespace vx {
+
+TDocumentoEletronicoModel::TDocumentoEletronicoModel() = default;
+
+}  // namespace vx

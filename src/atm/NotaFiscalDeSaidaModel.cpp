@@ -1,0 +1,7 @@
+#include "atm/NotaFiscalDeSaidaModel.h"
+
+namespace vx {
+
+TNotaFiscalDeSaidaModel::TNotaFiscalDeSaidaModel() = default;
+
+}  // namespace vx
