@@ -1,0 +1,107 @@
+#include "service/uDmPrincipal.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/TextFile.h"
+
+namespace vx {
+namespace {
+
+// Stream bytes to lines and back to a file: the mark (if any) selects the
+// encoding and is written again; without one the bytes are in the process's
+// 8-bit code page. Returns the lines (UTF-8).
+std::vector<std::string> GravarLinhas(const std::filesystem::path& arquivo,
+                                      std::string_view bytes) {
+  TextEncoding encoding = TextEncoding::Ansi;
+  const std::string texto = DecodeText(bytes, &encoding);
+  std::vector<std::string> linhas = SplitLines(texto);
+  WriteTextFile(arquivo, linhas, encoding);
+  return linhas;
+}
+
+}  // namespace
+
+TdmPrincipal::TdmPrincipal(std::filesystem::path pastaSpool)
+    : FPastaAtem(std::move(pastaSpool) / "ATEM") {
+  FHTTPRIO1.OnBeforeExecute = [this](const std::string& method, std::string_view request) {
+    HTTPRIO1BeforeExecute(method, request);
+  };
+  FHTTPRIO1.OnAfterExecute = [this](const std::string& method, std::string_view response) {
+    HTTPRIO1AfterExecute(method, response);
+  };
+}
+
+void TdmPrincipal::SetNumTransVenda(const std::string& Value) {
+  const bool separador = Value.find_first_of("/\\") != std::string::npos;
+  bool controle = false;
+  for (const char c : Value) {
+    controle = controle || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  }
+  if (separador || controle || Value == "." || Value == "..") {
+    throw std::invalid_argument("Número de transação inválido para nome de arquivo: \"" + Value +
+                                "\"");
+  }
+  FNumTransVenda = Value;
+}
+
+std::filesystem::path TdmPrincipal::ArquivoRequest() const {
+  return FPastaAtem / ("atem_transacao_" + FNumTransVenda + "_request.xml");
+}
+
+std::filesystem::path TdmPrincipal::ArquivoResponse() const {
+  return FPastaAtem / ("atem_transacao_" + FNumTransVenda + "_response.xml");
+}
+
+std::string TdmPrincipal::XmlText() const {
+  return JoinLines(slXml);
+}
+
+void TdmPrincipal::CriarPasta() const {
+  // Only the last folder; a failure shows up in the file write that follows.
+  std::error_code ignorado;
+  std::filesystem::create_directory(FPastaAtem, ignorado);
+}
+
+std::string TdmPrincipal::MascararSenha(std::string_view SOAPRequest) {
+  static constexpr std::string_view kAbre = "<senha>";
+  static constexpr std::string_view kFecha = "</senha>";
+  std::string out;
+  out.reserve(SOAPRequest.size());
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t abre = SOAPRequest.find(kAbre, pos);
+    if (abre == std::string_view::npos) {
+      break;
+    }
+    const std::size_t inicio = abre + kAbre.size();
+    const std::size_t fecha = SOAPRequest.find(kFecha, inicio);
+    if (fecha == std::string_view::npos) {
+      break;
+    }
+    out.append(SOAPRequest.substr(pos, inicio - pos));
+    out.append(kSenhaMascarada);
+    out.append(kFecha);
+    pos = fecha + kFecha.size();
+  }
+  out.append(SOAPRequest.substr(pos));
+  return out;
+}
+
+void TdmPrincipal::HTTPRIO1BeforeExecute(const std::string& /*MethodName*/,
+                                         std::string_view SOAPRequest) {
+  CriarPasta();
+  slXmlRequest.clear();
+  slXmlRequest = GravarLinhas(ArquivoRequest(), MascararSenha(SOAPRequest));
+}
+
+void TdmPrincipal::HTTPRIO1AfterExecute(const std::string& /*MethodName*/,
+                                        std::string_view SOAPResponse) {
+  CriarPasta();
+  slXmlResponse.clear();
+  slXmlResponse = GravarLinhas(ArquivoResponse(), SOAPResponse);
+  slXml.clear();
+  slXml.push_back(JoinLines(slXmlResponse));
+}
+
+}  // namespace vx

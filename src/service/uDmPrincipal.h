@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "atm/HTTPRIO.h"
+
+namespace vx {
+
+// The shared data module: the one SOAP client of the AT&M calls and the
+// exchange files that keep a copy of every request and answer.
+//
+// The exchange folder is "ATEM" inside the spool folder; it is made at the
+// first call (only that last folder). Each call writes
+//   atem_transacao_<NumTransVenda>_request.xml   (the request as sent, with
+//                                                 the password masked)
+//   atem_transacao_<NumTransVenda>_response.xml  (the answer as received)
+// replacing the files of an earlier call with the same number. The text keeps
+// a byte-order mark when it has one, every line break becomes CR LF and the
+// last line ends with CR LF too.
+//
+// Calls are made one at a time: nothing here is locked.
+class TdmPrincipal {
+ public:
+  // What the request file shows in place of the password.
+  static constexpr std::string_view kSenhaMascarada = "********";
+
+  explicit TdmPrincipal(std::filesystem::path pastaSpool);
+  TdmPrincipal(const TdmPrincipal&) = delete;
+  TdmPrincipal& operator=(const TdmPrincipal&) = delete;
+
+  THTTPRIO& HTTPRIO1() { return FHTTPRIO1; }
+
+  // The transaction number that names the files of the next call. Throws
+  // std::invalid_argument for a text that is no plain file-name part
+  // (path separators, "..", control characters).
+  void SetNumTransVenda(const std::string& Value);
+  const std::string& NumTransVenda() const { return FNumTransVenda; }
+
+  // The latest answer: one entry, its lines each followed by CR LF; empty
+  // before the first answer. Not cleared before a call.
+  const std::vector<std::string>& Xml() const { return slXml; }
+  // Xml read as one text: each entry followed by CR LF.
+  std::string XmlText() const;
+
+  std::filesystem::path PastaAtem() const { return FPastaAtem; }
+  std::filesystem::path ArquivoRequest() const;
+  std::filesystem::path ArquivoResponse() const;
+
+  // The client's hooks (wired by the constructor). Write the exchange files;
+  // a write error propagates and ends the call.
+  void HTTPRIO1BeforeExecute(const std::string& MethodName, std::string_view SOAPRequest);
+  void HTTPRIO1AfterExecute(const std::string& MethodName, std::string_view SOAPResponse);
+
+  // The request with the content of every <senha> element replaced by
+  // kSenhaMascarada.
+  static std::string MascararSenha(std::string_view SOAPRequest);
+
+ private:
+  void CriarPasta() const;
+
+  std::filesystem::path FPastaAtem;
+  THTTPRIO FHTTPRIO1;
+  std::vector<std::string> slXml;
+  std::vector<std::string> slXmlRequest;
+  std::vector<std::string> slXmlResponse;
+  std::string FNumTransVenda;
+  // scriptDadosSeguro (the insurance write-back script) belongs to the
+  // write-back unit and is not kept here.
+};
+
+}  // namespace vx
