@@ -1,0 +1,114 @@
+// erp-sample: creates the stand-in ERP tables and fills them with sample
+// invoices (NF-e) and transport documents (CT-e) for the demo and benchmarks.
+
+#include "erp-sample/ErpSample.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream stream(text);
+  std::string item;
+  while (std::getline(stream, item, ',')) {
+    if (!item.empty()) {
+      items.push_back(item);
+    }
+  }
+  return items;
+}
+
+void PrintSummary(const vx::sample::Summary& summary) {
+  std::cout << "documents:  " << summary.total << " (NF " << summary.invoices << ", CO "
+            << summary.transports << ")\n"
+            << "status:     " << summary.issued << " issued (100), " << summary.cancelled
+            << " cancelled (101)\n"
+            << "outside:    " << summary.outside;
+  for (const auto reason : vx::sample::kAllOutsideReasons) {
+    if (summary.CountOf(reason) > 0) {
+      std::cout << ", " << vx::sample::ReasonName(reason) << " " << summary.CountOf(reason);
+    }
+  }
+  std::cout << "\nloadings:   " << summary.loads << "\nlines:      " << summary.lines << "\n";
+  if (!summary.transactions.empty()) {
+    std::cout << "numbers:    " << summary.transactions.front() << " to "
+              << summary.transactions.back() << "\n";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"erp-sample: stand-in ERP tables and sample NF-e / CT-e documents"};
+  std::string server;
+  std::string user;
+  std::string password;
+  std::string today;
+  std::string branches = "1,2";
+  std::string reasons;
+  bool schemaOnly = false;
+  vx::sample::Options options;
+
+  app.add_option("--server", server,
+                 "database, as in the service's settings: sqlite:/path.db, postgresql://...")
+      ->required();
+  app.add_option("--user", user, "database user");
+  app.add_option("--password", password, "database password");
+  app.add_option("--count", options.count, "documents to generate")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--seed", options.seed, "random seed")->capture_default_str();
+  app.add_option("--today", today, "reference day YYYY-MM-DD (default: today)");
+  app.add_option("--cte-share", options.transportShare, "share of CT-e (kind CO)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
+  app.add_option("--cancelled-share", options.cancelledShare, "share of cancelled documents")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
+  app.add_option("--outside-share", options.outsideShare, "share of documents outside the filter")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
+  app.add_option("--outside-reasons", reasons,
+                 "reasons to hand out, comma-separated (other-branch, branch-without-atm-code, "
+                 "other-vehicle, other-freight, other-cfop, simple-remittance, no-load, "
+                 "outside-window); default all");
+  app.add_option("--branches", branches, "branches with an AT&M code, comma-separated")
+      ->capture_default_str();
+  app.add_option("--first-transaction", options.firstTransaction,
+                 "first NUMTRANSVENDA (default: after the highest)");
+  app.add_flag("--schema-only", schemaOnly, "only create the tables (when missing)");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    if (!today.empty()) {
+      options.today = vx::DateTime::ParseIso(today);
+    }
+    options.branches = SplitList(branches);
+    if (!reasons.empty()) {
+      options.outsideReasons.clear();
+      for (const auto& name : SplitList(reasons)) {
+        options.outsideReasons.push_back(vx::sample::ReasonFromName(name));
+      }
+    }
+    vx::sample::ValidateOptions(options);
+
+    vx::db::Session session;
+    session.Connect(server, user, password);
+    if (!vx::sample::ErpSchemaExists(session)) {
+      vx::sample::CreateErpSchema(session);
+      std::cout << "created the ERP tables (" << session.dialect().Name() << ")\n";
+    }
+    if (schemaOnly) {
+      return 0;
+    }
+    PrintSummary(vx::sample::GenerateDocuments(session, options));
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "erp-sample: " << e.what() << "\n";
+    return 1;
+  }
+}
