@@ -340,3 +340,21 @@ INSTANTIATE_TEST_SUITE_P(Casos, InputBoxDataTest,
 
 }  // namespace
 }  // namespace vx::framework::teste
+
+namespace vx::framework::teste {
+namespace {
+
+TEST(DialogosPadraoTest, ComponenteSemDialogosUsaOsDoProcessoNoMomento) {
+  TVXLinguas componente;
+  TDialogosRoteiro doProcesso;
+  TDialogos::SetPadrao(&doProcesso);
+  componente.Informar("Pronto");
+  TDialogos::SetPadrao(nullptr);
+  // Back to the silent headless dialogs, which answer the default button.
+  EXPECT_TRUE(componente.Questionar("De novo?"));
+  ASSERT_EQ(doProcesso.Mostrados().size(), 1u);
+  EXPECT_EQ(doProcesso.Mostrados()[0].Texto, "Pronto");
+}
+
+}  // namespace
+}  // namespace vx::framework::teste

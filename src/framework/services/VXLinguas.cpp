@@ -270,8 +270,7 @@ std::string TraduzirTexto(TVXLinguas* componente, std::string_view mensagem,
 
 // ---- TVXLinguas ----
 
-TVXLinguas::TVXLinguas(TDialogos* dialogos, const Clock& clock)
-    : fDialogos(dialogos ? dialogos : &TDialogos::Padrao()), fLog(clock) {
+TVXLinguas::TVXLinguas(TDialogos* dialogos, const Clock& clock) : fDialogos(dialogos), fLog(clock) {
   // The first component of the process puts the grid pack in Portuguese.
   int nenhuma = 0;
   LocalidadeGrade().compare_exchange_strong(nenhuma, 1046);
@@ -402,7 +401,7 @@ void TVXLinguas::AjustarPapelRelatorio(TComponente& relatorio) {
   if (fIdioma == "ES-MX") {
     papel = "A4";
   } else {
-    const auto papeis = fDialogos->PapeisImpressoraPadrao();
+    const auto papeis = Dialogos().PapeisImpressoraPadrao();
     if (std::any_of(papeis.begin(), papeis.end(),
                     [](const std::string& p) { return MaiusculasLocal(p) == "CARTA"; })) {
       papel = "Carta";
@@ -594,7 +593,7 @@ void TVXLinguas::Avisar(TMsgDlgType tipo, std::string_view titulo, std::string_v
   TDialogo dialogo = MontarDialogo(tipo, texto, {}, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, false);
   dialogo.Titulo = std::string(titulo);
   Finalizar(dialogo);
-  fDialogos->Mostrar(dialogo);
+  Dialogos().Mostrar(dialogo);
 }
 
 TModalResult TVXLinguas::MessageDlg(std::string_view msg, const TParametrosMsg& msgParams,
@@ -602,7 +601,7 @@ TModalResult TVXLinguas::MessageDlg(std::string_view msg, const TParametrosMsg& 
                                     TMsgDlgBtn defaultButton) {
   TDialogo dialogo = MontarDialogo(dlgType, msg, msgParams, buttons, defaultButton, true);
   Finalizar(dialogo);
-  return fDialogos->Mostrar(dialogo);
+  return Dialogos().Mostrar(dialogo);
 }
 
 TModalResult TVXLinguas::MessageDlg(std::string_view msg, const TParametrosMsg& msgParams,
@@ -664,10 +663,10 @@ void TVXLinguas::Atencao(bool pCondicaoMsg, std::string_view mensagem, TComponen
         break;
       }
       if (pai->Herda("TTABSHEET") || pai->Herda("TCXTABSHEET")) {
-        fDialogos->AtivarPagina(*pai);
+        Dialogos().AtivarPagina(*pai);
       }
     }
-    fDialogos->Focar(*pComponenteFoco);
+    Dialogos().Focar(*pComponenteFoco);
   }
   if (pAbortarProcesso) {
     throw EAbortSilencioso();
@@ -737,7 +736,7 @@ TModalResult TVXLinguas::Escolher(std::string_view psMensagem, const TParametros
     }
   }
   Finalizar(dialogo);
-  return fDialogos->Mostrar(dialogo);
+  return Dialogos().Mostrar(dialogo);
 }
 
 TModalResult TVXLinguas::Escolher(std::string_view psTitulo, std::string_view psMensagem,
@@ -759,14 +758,14 @@ TModalResult TVXLinguas::Escolher(std::string_view psTitulo, std::string_view ps
     }
   }
   Finalizar(dialogo);
-  return fDialogos->Mostrar(dialogo);
+  return Dialogos().Mostrar(dialogo);
 }
 
 std::string TVXLinguas::InputBox(std::string_view psTitulo, std::string_view psLabel,
                                  std::string_view psValorDefault) {
   TEntradaTexto entrada{ObtenhaTextoNoIdioma(psTitulo), ObtenhaTextoNoIdioma(psLabel),
                         std::string(psValorDefault)};
-  const auto resposta = fDialogos->PedirTexto(entrada);
+  const auto resposta = Dialogos().PedirTexto(entrada);
   return std::string(Aparar(resposta.value_or(entrada.ValorPadrao)));
 }
 

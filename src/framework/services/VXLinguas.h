@@ -70,8 +70,9 @@ class TVXLinguas {
   static constexpr std::string_view kIdiomaOrigem = "PT-BR";
   static constexpr std::string_view kVersao = "2.00 de 11/11/2015 15:00";
 
-  // Dialogs go to `dialogos` (not owned), or to TDialogos::Padrao() when
-  // none is given. The clock dates the lines of the debug-mode log.
+  // Dialogs go to `dialogos` (not owned), or, when none is given, to the
+  // process's dialogs of the moment (TDialogos::Padrao()). The clock dates the lines of the
+  // debug-mode log.
   explicit TVXLinguas(TDialogos* dialogos = nullptr, const Clock& clock = Clock::System());
   TVXLinguas(const TVXLinguas&) = delete;
   TVXLinguas& operator=(const TVXLinguas&) = delete;
@@ -103,7 +104,7 @@ class TVXLinguas {
   bool BloquearCargaDLL() const { return fBloquearCargaDLL; }
   void SetBloquearCargaDLL(bool valor) { fBloquearCargaDLL = valor; }
 
-  TDialogos& Dialogos() const { return *fDialogos; }
+  TDialogos& Dialogos() const { return fDialogos ? *fDialogos : TDialogos::Padrao(); }
   const TListaTermos& ListaTermos() const { return fLista; }
 
   // ---- translation ----
@@ -210,7 +211,7 @@ class TVXLinguas {
   void AjustarPapelRelatorio(TComponente& relatorio);
   void SetVXLinguasToForm(TComponente& formulario);
 
-  TDialogos* fDialogos;
+  TDialogos* fDialogos;  // none: the process's dialogs
   TObjetoComClasse* fBancoDados = nullptr;
   std::string fDiretorioListas;
   bool fEnabled = true;
