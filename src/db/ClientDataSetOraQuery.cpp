@@ -13,8 +13,10 @@ TClientDataSetOraQuery::TClientDataSetOraQuery(db::Query& query) : fquery(query)
 
 void TClientDataSetOraQuery::Buscar() {
   try {
-    fquery.Close();
-    fquery.Open();
+    // A query its caller has already opened is copied as it stands.
+    if (!fquery.Active()) {
+      fquery.Open();
+    }
     FClientDataSet_ = fquery.ToMemTable();
     FClientDataSet_->First();
   } catch (const std::exception& e) {

@@ -14,7 +14,7 @@ namespace vx {
 // the caller takes over; the table stays usable after the query is gone.
 class TClientDataSetOraQuery {
  public:
-  // Fills the table at once. Throws std::runtime_error
+  // Fills the table at once, opening the query unless it is open already. Throws std::runtime_error
   // "Erro ocorrido no método TClientDataSetOraQuery.Configurar. Motivo: " +
   // the failure's message.
   explicit TClientDataSetOraQuery(db::Query& query);
