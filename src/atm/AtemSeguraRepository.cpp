@@ -101,6 +101,18 @@ std::vector<std::string> TAtemSeguraRepository::SqlAtualizar() {
   };
 }
 
+std::vector<std::string> TAtemSeguraRepository::SqlRespostasAceitas() {
+  return {
+      "SELECT X.NUMTRANSVENDA",
+      "      ,X.XMLRETORNO",
+      "  FROM VXINTEGRACAOATEMLOG X, VXNFSAID S",
+      " WHERE X.CODERROATEM IS NULL",
+      "   AND X.NUMTRANSVENDA = S.NUMTRANSVENDA",
+      "   AND S.NUMEROAVERBACAO IS NULL",
+      "   AND S.NUMTRANSVENDA = :NUMTRANSVENDA",
+  };
+}
+
 std::unique_ptr<TAtemSeguroModel> TAtemSeguraRepository::Atualizar(double numTransVenda,
                                                                    const TAtemSeguroModel& seguro) {
   try {
@@ -208,13 +220,9 @@ void TAtemSeguraRepository::PreencherPeloLog(double numTransVenda) {
   std::vector<DadosSeguro> linhas;
   {
     db::Query query(fdblogin);
-    query.SQL().Add("SELECT X.NUMTRANSVENDA");
-    query.SQL().Add("      ,X.XMLRETORNO");
-    query.SQL().Add("  FROM VXINTEGRACAOATEMLOG X, VXNFSAID S");
-    query.SQL().Add(" WHERE X.CODERROATEM IS NULL");
-    query.SQL().Add("   AND X.NUMTRANSVENDA = S.NUMTRANSVENDA");
-    query.SQL().Add("   AND S.NUMEROAVERBACAO IS NULL");
-    query.SQL().Add("   AND S.NUMTRANSVENDA = :NUMTRANSVENDA");
+    for (auto& line : SqlRespostasAceitas()) {
+      query.SQL().Add(std::move(line));
+    }
     query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
     query.Open();
     for (query.First(); !query.Eof(); query.Next()) {
@@ -233,13 +241,9 @@ void TAtemSeguraRepository::PreencherPeloLog(double numTransVenda) {
   }
   for (const DadosSeguro& dados : linhas) {
     db::Query query(fdblogin);
-    query.SQL().Add("UPDATE VXNFSAID ");
-    query.SQL().Add("   SET NUMEROAVERBACAO = :NUMEROAVERBACAO");
-    query.SQL().Add("      ,NUMEROAPOLICE = :NUMEROAPOLICE");
-    query.SQL().Add("      ,CNPJSEGURADORA = :CNPJSEGURADORA");
-    query.SQL().Add("      ,VLRAVERBACAO = :VLRAVERBACAO");
-    query.SQL().Add("      ,NOMESEGURADORA = :NOMESEGURADORA");
-    query.SQL().Add(" WHERE NUMTRANSVENDA = :NUMTRANSVENDA");
+    for (auto& line : SqlAtualizar()) {
+      query.SQL().Add(std::move(line));
+    }
     BindTexto(query, "NUMEROAVERBACAO", dados.numeroAverbacao);
     BindTexto(query, "NUMEROAPOLICE", dados.numApolice);
     BindTexto(query, "CNPJSEGURADORA", dados.cnpjSeguradora);

@@ -40,6 +40,9 @@ class TAtemSeguraRepository {
   void ExecutarScriptDadosSeguro(double numTransVenda);
 
   static std::vector<std::string> SqlAtualizar();
+  // PostgreSQL and SQLite: the accepted answers of an invoice still to fill
+  // (:NUMTRANSVENDA), which the back-fill applies.
+  static std::vector<std::string> SqlRespostasAceitas();
   // The back-fill as one PL/SQL block with the bind variable :NUMTRANSVENDA.
   static std::vector<std::string> ScriptDadosSeguro();
   // The text between the first "<tag>" and the first "</tag>" of the answer;
