@@ -238,6 +238,8 @@ TEST(RecortarTag, CutsBetweenTheFirstOpeningAndTheFirstClosingTag) {
       {"<NumApolice>sem fim", std::nullopt},
       {"sem início</NumApolice>", std::nullopt},
       {"</NumApolice>x<NumApolice>", std::nullopt},
+      // The first closing tag counts even when it comes before the opening one.
+      {"</NumApolice><NumApolice>1</NumApolice>", std::nullopt},
       {"<NumApolice></NumApolice>", std::nullopt},
       {"<numapolice>1</numapolice>", std::nullopt},
       {"<NumApolice>ação</NumApolice>", "ação"},
