@@ -156,3 +156,15 @@ TEST(FormatoRegionalTest, DataCurtaNosDoisSentidos) {
 
 }  // namespace
 }  // namespace vx::framework
+
+namespace vx::framework {
+namespace {
+
+TEST(FormatarMensagemLimitesTest, IndicesELargurasExageradosNaoDerrubam) {
+  EXPECT_EQ(FormatarMensagem("%99999999999999999999999:s", {"a"}), "%99999999999999999999999:s");
+  EXPECT_EQ(FormatarMensagem("%5:s", {"a"}), "%5:s");
+  EXPECT_EQ(FormatarMensagem("%99999999999d", {1}).size(), 1024u);
+}
+
+}  // namespace
+}  // namespace vx::framework

@@ -5,6 +5,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -228,6 +229,9 @@ bool Digito(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Widths and precisions beyond this are taken as this.
+constexpr std::size_t kLarguraMaxima = 1024;
+
 int DiasNoMes(int ano, int mes) {
   static constexpr int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (mes == 2 && ((ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0)) {
@@ -353,7 +357,9 @@ std::string FormatarMensagem(std::string_view formato, const TParametrosMsg& arg
     }
     std::optional<std::size_t> indice;
     if (j > i && j < formato.size() && formato[j] == ':') {
-      indice = std::stoul(std::string(formato.substr(i, j - i)));
+      std::size_t valor = 0;
+      const auto [fim, erro] = std::from_chars(formato.data() + i, formato.data() + j, valor);
+      indice = (erro == std::errc() && fim == formato.data() + j) ? valor : argumentos.size();
       i = j + 1;
     }
     bool esquerda = false;
@@ -363,14 +369,15 @@ std::string FormatarMensagem(std::string_view formato, const TParametrosMsg& arg
     }
     std::size_t largura = 0;
     while (i < formato.size() && Digito(formato[i])) {
-      largura = largura * 10 + static_cast<std::size_t>(formato[i++] - '0');
+      largura = std::min<std::size_t>(largura * 10 + static_cast<std::size_t>(formato[i++] - '0'),
+                                      kLarguraMaxima);
     }
     std::optional<int> precisao;
     if (i < formato.size() && formato[i] == '.') {
       ++i;
       int p = 0;
       while (i < formato.size() && Digito(formato[i])) {
-        p = p * 10 + (formato[i++] - '0');
+        p = std::min(p * 10 + (formato[i++] - '0'), static_cast<int>(kLarguraMaxima));
       }
       precisao = p;
     }
