@@ -1,7 +1,9 @@
 #include "service/Principal.h"
 
 #include "db/Query.h"
+#include "service/AtemObjestosDoBancoDeDados.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
+#include "service/uDmPrincipal.h"
 
 #include <algorithm>
 #include <iostream>
@@ -17,12 +19,16 @@ std::uint32_t IntervaloDoTemporizador(std::uint32_t minutos, std::uint32_t minut
 }
 
 TVXSRV5914_Service_Atem::TVXSRV5914_Service_Atem(Opcoes opcoes, MainLoop& mainLoop,
-                                                 const Clock& clock)
+                                                 TdmPrincipal& dm, const Clock& clock)
     : opcoes_(std::move(opcoes)),
       spool_(opcoes_.spool),
       mainLoop_(mainLoop),
+      dmPrincipal_(dm),
       log_([this](const DateTime& now) { return spool_.DailyLog(now); }, clock),
       Timer1([this] { Timer1Timer(); }) {
+  dmPrincipal_.HTTPRIO1().Settings = opcoes_.http;
+  // A certificate accepted although invalid is always on the record.
+  dmPrincipal_.HTTPRIO1().OnWarning = [this](const std::string& aviso) { doSaveLog(aviso); };
   doSaveLog("ServiceCreate");
 }
 
@@ -242,9 +248,11 @@ void TVXSRV5914_Service_Atem::Processar() {
   }
 }
 
-// The phases' work arrives with the integration tables, the queue and the
-// AT&M exchange.
-void TVXSRV5914_Service_Atem::CriarObjetosDoBancoDeDados() {}
+void TVXSRV5914_Service_Atem::CriarObjetosDoBancoDeDados() {
+  TAtemObjestosDoBancoDeDados objetos(dblogin_);
+}
+
+// The phases' work arrives with the queue and the AT&M exchange.
 void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {}
 void TVXSRV5914_Service_Atem::ProcessarFila() {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "atm/HTTPRIO.h"
 #include "db/Session.h"
 #include "platform/Clock.h"
 #include "platform/LogFile.h"
@@ -14,6 +15,8 @@
 
 namespace vx {
 
+class TdmPrincipal;
+
 // The service module: the database session, the timer that drives the
 // processing cycle and the handlers of the service's events. Every event and
 // every step of the cycle leaves a line in the daily log of the spool folder.
@@ -26,10 +29,15 @@ class TVXSRV5914_Service_Atem : public TService {
     std::filesystem::path spool;
     // Length of one minute of the cycle interval (tests and demos shorten it).
     std::uint32_t minutoMs = 60000;
+    // Timeouts and certificate checks of the AT&M calls.
+    THTTPRIOSettings http;
   };
 
   // Writes "ServiceCreate"; throws when the log cannot be written.
-  TVXSRV5914_Service_Atem(Opcoes opcoes, MainLoop& mainLoop, const Clock& clock = Clock::System());
+  // The data module `dm` (its SOAP client and exchange files) outlives the
+  // service module.
+  TVXSRV5914_Service_Atem(Opcoes opcoes, MainLoop& mainLoop, TdmPrincipal& dm,
+                          const Clock& clock = Clock::System());
   // Writes "ServiceDestroy".
   ~TVXSRV5914_Service_Atem() override;
 
@@ -78,6 +86,7 @@ class TVXSRV5914_Service_Atem : public TService {
   Opcoes opcoes_;
   Spool spool_;
   MainLoop& mainLoop_;
+  TdmPrincipal& dmPrincipal_;
   LogFile log_;
   db::Session dblogin_;
   std::uint32_t intervalo_ = 0;

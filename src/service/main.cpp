@@ -10,6 +10,7 @@
 #include "platform/ServiceApplication.h"
 #include "platform/SystemdUnit.h"
 #include "service/Principal.h"
+#include "service/uDmPrincipal.h"
 
 #include <CLI/CLI.hpp>
 
@@ -79,6 +80,23 @@ int main(int argc, char** argv) {
                "2: the cycle logged an error, 1: not started (see the daily log)");
   app.add_option("--minute-ms", minuteMs, "Length in milliseconds of one minute of the interval")
       ->check(CLI::Range(1u, 3'600'000u));
+  unsigned connectTimeout = 15;
+  unsigned callTimeout = 120;
+  std::string caFile;
+  std::string insecureHost;
+  app.add_option("--atm-connect-timeout", connectTimeout,
+                 "Seconds to wait for the connection to AT&M (default 15)")
+      ->check(CLI::Range(1u, 3600u));
+  app.add_option("--atm-timeout", callTimeout,
+                 "Seconds one AT&M call may take in all; a call that takes longer fails "
+                 "(default 120)")
+      ->check(CLI::Range(1u, 86400u));
+  app.add_option("--atm-ca-file", caFile,
+                 "CA certificates to trust for AT&M instead of the system's store")
+      ->check(CLI::ExistingFile);
+  app.add_option("--atm-accept-invalid-cert", insecureHost,
+                 "Accept an invalid TLS certificate from this one AT&M host (legacy endpoints "
+                 "only; every call then writes a warning line to the log)");
   app.footer(
       "Switches /INSTALL and /UNINSTALL (also -INSTALL, any letter case, optionally with "
       "/SILENT) write or remove the systemd unit VXSRV5914_Service_Atem.service.");
@@ -96,16 +114,24 @@ int main(int argc, char** argv) {
   const std::filesystem::path spoolFolder =
       spool.empty() ? vx::Spool::DefaultFolder() : std::filesystem::path(spool);
 
+  vx::TVXSRV5914_Service_Atem::Opcoes opcoes;
+  opcoes.spool = std::filesystem::absolute(spoolFolder);
+  opcoes.minutoMs = minuteMs;
+  opcoes.http.ConnectTimeout = std::chrono::seconds(connectTimeout);
+  opcoes.http.Timeout = std::chrono::seconds(callTimeout);
+  opcoes.http.CAFile = caFile;
+  opcoes.http.AcceptInvalidCertsForHost = insecureHost;
+
   int status = 0;
   vx::MainLoop mainLoop;
   try {
-    vx::TVXSRV5914_Service_Atem service({std::filesystem::absolute(spoolFolder), minuteMs},
-                                        mainLoop);
+    // The data module first: the service module uses its SOAP client.
+    vx::TdmPrincipal dmPrincipal(opcoes.spool);
+    vx::TVXSRV5914_Service_Atem service(opcoes, mainLoop, dmPrincipal);
     if (install || uninstall) {
       vx::SystemdUnit unit({vx::TVXSRV5914_Service_Atem::kNome,
                             vx::TVXSRV5914_Service_Atem::kNomeExibicao,
-                            {ExecutablePath(argv[0]).string(), "--spool",
-                             std::filesystem::absolute(spoolFolder).string()}});
+                            {ExecutablePath(argv[0]).string(), "--spool", opcoes.spool.string()}});
       if (install) {
         service.ServiceBeforeInstall();
         unit.Install();

@@ -4,6 +4,7 @@
 #include "db/Query.h"
 #include "db/Session.h"
 #include "service/Principal.h"
+#include "service/uDmPrincipal.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,8 @@ class Gate {
 // A service whose first phase waits at a gate.
 class BlockingService : public TVXSRV5914_Service_Atem {
  public:
-  BlockingService(Opcoes opcoes, MainLoop& loop, Gate& gate)
-      : TVXSRV5914_Service_Atem(std::move(opcoes), loop), gate_(gate) {}
+  BlockingService(Opcoes opcoes, MainLoop& loop, TdmPrincipal& dm, Gate& gate)
+      : TVXSRV5914_Service_Atem(std::move(opcoes), loop, dm), gate_(gate) {}
   std::atomic<int> cycles{0};
 
  protected:
@@ -78,6 +79,13 @@ class CycleGuard : public ::testing::Test {
 
   std::vector<std::string> Log() const { return DailyLogMessages(spool_); }
 
+  TVXSRV5914_Service_Atem::Opcoes Opcoes(std::uint32_t minutoMs) const {
+    TVXSRV5914_Service_Atem::Opcoes opcoes;
+    opcoes.spool = spool_;
+    opcoes.minutoMs = minutoMs;
+    return opcoes;
+  }
+
   test::TempFolder folder_;
   std::filesystem::path spool_;
 };
@@ -86,7 +94,8 @@ TEST_F(CycleGuard, ATickDuringACycleOnlyWritesItsLine) {
   Gate gate;
   MainLoop loop;
   {
-    BlockingService service({spool_, 30}, loop, gate);
+    TdmPrincipal dm(spool_);
+    BlockingService service(Opcoes(30), loop, dm, gate);
     service.ServiceStart();
     std::thread main([&] { loop.Run(); });
 
@@ -117,7 +126,8 @@ TEST_F(CycleGuard, StopDuringACycleLetsItRunToItsEnd) {
   Gate gate;
   MainLoop loop;
   {
-    BlockingService service({spool_, 30}, loop, gate);
+    TdmPrincipal dm(spool_);
+    BlockingService service(Opcoes(30), loop, dm, gate);
     service.ServiceStart();
     std::thread main([&] { loop.Run(); });
     ASSERT_TRUE(WaitUntil([&] { return service.cycles == 1; }));
