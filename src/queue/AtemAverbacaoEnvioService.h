@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Evolucao.h"
+#include "platform/LogFile.h"
+#include "queue/AtemAverbacaoFiltroModel.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace vx {
+
+namespace db {
+class MemTable;
+class Session;
+}  // namespace db
+
+// The enqueue phase of the cycle: lists the candidates for the filter, gives
+// each one its endorsement kind and queues every (document, kind) pair that
+// is not queued yet, all in one transaction. Every step is traced in the
+// enqueue trace file ("5914_log.txt" of the spool folder).
+class TAtemAverbacaoEnvioService {
+ public:
+  // None of the arguments is owned; the filter, the session and the progress
+  // indicator (null for none) must outlive the service.
+  TAtemAverbacaoEnvioService(TAtemAverbacaoFiltroModel& filtrosTela, db::Session& dblogin,
+                             std::filesystem::path arquivoLog);
+  TAtemAverbacaoEnvioService(TAtemAverbacaoFiltroModel& filtrosTela, db::Session& dblogin,
+                             TEvolucao* evolucao, std::filesystem::path arquivoLog);
+
+  // One enqueue run. An empty listing ends it at once: no transaction, no
+  // trace line. Otherwise the run works inside the session's transaction
+  // (started here when there is none; a caller's open transaction is used
+  // and committed with the items). Throws std::runtime_error:
+  //   "envioRepository := TAtemAverbacaoEnvioRepository.Create(fdblogin,ffiltrosTela);"
+  //   "vcds := envioRepository.Listar; " + the listing's message
+  //   "Mensagem ao usuário: Erro ao gravar fila.\rMensagem ao desenvolvedor:
+  //   Erro ao executar método TAtemAverbacaoEnvioService.EnviarParaFila >> "
+  //   + the cause, after rolling the transaction back, when anything from
+  //   starting the transaction to the commit fails.
+  void EnviarParaFila();
+
+  // Stores the filter as the saved filter (row 1): updated when the row
+  // exists, inserted otherwise. Database errors reach the caller unchanged.
+  void SalvarFiltros();
+
+  // Appends one line to the enqueue trace.
+  void doSaveLog(std::string_view msg) const;
+
+ private:
+  void GravarFila(db::MemTable& vcds);
+
+  db::Session& fdblogin;
+  TEvolucao* fevolucao;
+  TAtemAverbacaoFiltroModel& ffiltrosTela;
+  LogFile flog;
+};
+
+}  // namespace vx
