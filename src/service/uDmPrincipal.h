@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "atm/AtemWebService.h"
 #include "atm/HTTPRIO.h"
 
 namespace vx {
@@ -22,7 +23,7 @@ namespace vx {
 // last line ends with CR LF too.
 //
 // Calls are made one at a time: nothing here is locked.
-class TdmPrincipal {
+class TdmPrincipal : public TModuloDeDadosAtem {
  public:
   // What the request file shows in place of the password.
   static constexpr std::string_view kSenhaMascarada = "********";
@@ -31,19 +32,19 @@ class TdmPrincipal {
   TdmPrincipal(const TdmPrincipal&) = delete;
   TdmPrincipal& operator=(const TdmPrincipal&) = delete;
 
-  THTTPRIO& HTTPRIO1() { return FHTTPRIO1; }
+  THTTPRIO& HTTPRIO1() override { return FHTTPRIO1; }
 
   // The transaction number that names the files of the next call. Throws
   // std::invalid_argument for a text that is no plain file-name part
   // (path separators, "..", control characters).
-  void SetNumTransVenda(const std::string& Value);
+  void SetNumTransVenda(const std::string& Value) override;
   const std::string& NumTransVenda() const { return FNumTransVenda; }
 
   // The latest answer: one entry, its lines each followed by CR LF; empty
   // before the first answer. Not cleared before a call.
   const std::vector<std::string>& Xml() const { return slXml; }
   // Xml read as one text: each entry followed by CR LF.
-  std::string XmlText() const;
+  std::string XmlText() const override;
 
   std::filesystem::path PastaAtem() const { return FPastaAtem; }
   std::filesystem::path ArquivoRequest() const;

@@ -1,0 +1,7 @@
+#include "atm/AtemWebServiceParametros.h"
+
+namespace vx {
+
+TAtemWebServiceParametros::TAtemWebServiceParametros() = default;
+
+}  // namespace vx
