@@ -69,6 +69,8 @@ class TVXLinguas {
  public:
   static constexpr std::string_view kIdiomaOrigem = "PT-BR";
   static constexpr std::string_view kVersao = "2.00 de 11/11/2015 15:00";
+  // The unknown-term log that framework modules keep in the spool folder.
+  static constexpr std::string_view kArquivoTermosDesconhecidos = "termosDesc.txt";
 
   // Dialogs go to `dialogos` (not owned), or, when none is given, to the
   // process's dialogs of the moment (TDialogos::Padrao()). The clock dates the lines of the
