@@ -2,6 +2,7 @@
 // the listing window, determinism, numbering and transactions.
 
 #include "ErpSampleTestSupport.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -382,9 +383,24 @@ TEST_P(GeneratorTest, ThePlanIsWhatGetsWritten) {
     EXPECT_EQ(plan[i].totalCents, summary.documents[i].totalCents);
   }
   EXPECT_EQ(plan.front().transaction, 300);
+  EXPECT_EQ(summary.today, kToday);
   // Planning needs the first numbers.
   options.firstLoad = 0;
   EXPECT_THROW(sample::PlanDocuments(options), std::invalid_argument);
+}
+
+TEST_P(GeneratorTest, WithoutAReferenceDayTheLocalDateIsUsed) {
+  sample::Options options = BaseOptions();
+  options.today = DateTime{};
+  options.count = 20;
+  options.outsideShare = 0;
+  const DateTime before = Clock::System().Now().StartOfDay();
+  const sample::Summary summary = sample::GenerateDocuments(*session, options);
+  const DateTime after = Clock::System().Now().StartOfDay();
+  EXPECT_TRUE(summary.today == before || summary.today == after);
+  for (const Document& doc : summary.documents) {
+    EXPECT_TRUE(doc.issued == summary.today || doc.issued == summary.today.AddDays(-1));
+  }
 }
 
 TEST_P(GeneratorTest, NumbersContinueAfterTheHighestOnesOrStartWhereTold) {

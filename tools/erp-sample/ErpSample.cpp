@@ -158,6 +158,7 @@ Summary GenerateDocuments(db::Session& session, const Options& options) {
     }
     writer.Flush();
     Summary summary = Summarise(std::move(documents), writer);
+    summary.today = detail::ReferenceDay(options);
     if (ownTransaction) {
       session.Commit();
     }

@@ -150,6 +150,7 @@ struct Document {
 };
 
 struct Summary {
+  DateTime today;  // the reference day (00:00); the listing window is the day before and it
   int total = 0;
   int invoices = 0;                                           // kind "NF"
   int transports = 0;                                         // kind "CO"

@@ -243,7 +243,7 @@ class Planner {
 
 void ValidateOptions(const Options& options) {
   const auto fail = [](const std::string& message) {
-    throw std::invalid_argument("erp sample: " + message);
+    throw std::invalid_argument("sample options: " + message);
   };
   if (options.count < 0) {
     fail("the count must not be negative");
@@ -331,11 +331,11 @@ DateTime ReferenceDay(const Options& options) {
 
 std::vector<Document> Plan(const Options& options, const FirstNumbers& first) {
   if (first.transaction <= 0 || first.load <= 0 || first.invoice <= 0 || first.transport <= 0) {
-    throw std::invalid_argument("erp sample: first numbers must be above 0");
+    throw std::invalid_argument("sample options: first numbers must be above 0");
   }
   if (first.transaction + options.count - 1 > kMaxTransaction ||
       std::max(first.invoice, first.transport) + options.count - 1 > kMaxDocumentNumber) {
-    throw std::invalid_argument("erp sample: numbers would run out of digits");
+    throw std::invalid_argument("sample options: numbers would run out of digits");
   }
   return Planner(options, first).Run();
 }

@@ -23,7 +23,9 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 void PrintSummary(const vx::sample::Summary& summary) {
-  std::cout << "documents:  " << summary.total << " (NF " << summary.invoices << ", CO "
+  std::cout << "window:     " << summary.today.AddDays(-1).ToIso().substr(0, 10) << " to "
+            << summary.today.ToIso().substr(0, 10) << "\n"
+            << "documents:  " << summary.total << " (NF " << summary.invoices << ", CO "
             << summary.transports << ")\n"
             << "status:     " << summary.issued << " issued (100), " << summary.cancelled
             << " cancelled (101)\n"
@@ -77,6 +79,11 @@ int main(int argc, char** argv) {
                  "other-vehicle, other-freight, other-cfop, simple-remittance, no-load, "
                  "outside-window); default all");
   app.add_option("--branches", branches, "branches with an AT&M code, comma-separated")
+      ->capture_default_str();
+  app.add_option("--other-branch", options.otherBranch, "branch the filter does not choose")
+      ->capture_default_str();
+  app.add_option("--branch-without-atm-code", options.branchWithoutAtmCode,
+                 "branch chosen by the filter but without an AT&M code")
       ->capture_default_str();
   app.add_option("--first-transaction", options.firstTransaction,
                  "first NUMTRANSVENDA (default: after the highest)");
