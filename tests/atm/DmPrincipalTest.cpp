@@ -1,0 +1,176 @@
+// The shared data module's exchange files and latest answer, with real calls.
+
+#include <gtest/gtest.h>
+
+#include "AtmTestSupport.h"
+#include "atm/atem_web_service.h"
+#include "platform/TextFile.h"
+#include "service/uDmPrincipal.h"
+
+namespace vx {
+namespace {
+
+using test::CannedServer;
+using test::ReadFile;
+
+class DmPrincipalTest : public ::testing::Test {
+ protected:
+  DmPrincipalTest() : dm(spool.Path()) {}
+
+  std::unique_ptr<Retorno> Averbar(const std::string& senha, const std::string& xml) {
+    return GetATMWebSvrPortType(false, server.Url("/20/index.soap"), &dm.HTTPRIO1())
+        ->averbaNFe("usuario1", senha, "C1", xml);
+  }
+
+  CannedServer server;
+  test::ScratchDir spool;
+  TdmPrincipal dm;
+};
+
+TEST_F(DmPrincipalTest, FirstCallMakesTheFolderAndWritesBothFilesNamedByTheNumber) {
+  const std::string answer = test::Soap11("<Response><Numero>1</Numero></Response>");
+  server.Answer(200, "text/xml", answer);
+  const auto atem = spool.Path() / "ATEM";
+  ASSERT_FALSE(std::filesystem::exists(atem));
+  dm.SetNumTransVenda("123");
+
+  ASSERT_NE(Averbar("pw", "<NFe>um</NFe>"), nullptr);
+
+  EXPECT_TRUE(std::filesystem::is_directory(atem));
+  EXPECT_EQ(dm.ArquivoRequest(), atem / "atem_transacao_123_request.xml");
+  EXPECT_EQ(dm.ArquivoResponse(), atem / "atem_transacao_123_response.xml");
+  const std::string sent = server.Seen().at(0).Body;
+  const std::string request = ReadFile(dm.ArquivoRequest());
+  EXPECT_EQ(request, NormalizeLineBreaks(TdmPrincipal::MascararSenha(sent)) + "\r\n");
+  // The answer has no line break: one line ending in CR LF.
+  EXPECT_EQ(ReadFile(dm.ArquivoResponse()), answer + "\r\n");
+  ASSERT_EQ(dm.Xml().size(), 1u);
+  EXPECT_EQ(dm.Xml()[0], answer + "\r\n");
+  EXPECT_EQ(dm.XmlText(), answer + "\r\n\r\n");
+}
+
+TEST_F(DmPrincipalTest, PasswordIsMaskedInTheFileButSentAsIs) {
+  server.Answer(200, "text/xml", test::Soap11("<Response/>"));
+  dm.SetNumTransVenda("7");
+  Averbar("s3gr3d0&<", "<NFe>senha no documento: <senha>x</senha></NFe>");
+
+  const std::string sent = server.Seen().at(0).Body;
+  EXPECT_NE(sent.find("<senha>s3gr3d0&amp;&lt;</senha>"), std::string::npos);
+  const std::string file = ReadFile(dm.ArquivoRequest());
+  EXPECT_EQ(file.find("s3gr3d0"), std::string::npos);
+  EXPECT_NE(file.find("<senha>********</senha>"), std::string::npos);
+  EXPECT_EQ(test::Count(file, "<senha>"), 1u);
+  // The document's own text is left alone.
+  EXPECT_NE(file.find("&lt;senha&gt;x&lt;/senha&gt;"), std::string::npos);
+}
+
+TEST_F(DmPrincipalTest, WithoutANumberTheNamesCarryTwoUnderscores) {
+  server.Answer(200, "text/xml", test::Soap11("<Response/>"));
+  Averbar("p", "<NFe/>");
+  EXPECT_TRUE(std::filesystem::exists(spool.Path() / "ATEM" / "atem_transacao__request.xml"));
+  EXPECT_TRUE(std::filesystem::exists(spool.Path() / "ATEM" / "atem_transacao__response.xml"));
+}
+
+TEST_F(DmPrincipalTest, SecondCallForTheSameNumberReplacesTheFirst) {
+  dm.SetNumTransVenda("55");
+  server.Answer(200, "text/xml", test::Soap11("<Response><Numero>primeira\n</Numero></Response>"));
+  Averbar("p", "<NFe>emissao</NFe>");
+  server.Answer(200, "text/xml", test::Soap11("<Response><Numero>segunda</Numero></Response>"));
+  Averbar("p", "<procEventoNFe>cancelamento</procEventoNFe>");
+
+  const std::string request = ReadFile(dm.ArquivoRequest());
+  EXPECT_EQ(request.find("emissao"), std::string::npos);
+  EXPECT_NE(request.find("cancelamento"), std::string::npos);
+  const std::string response = ReadFile(dm.ArquivoResponse());
+  EXPECT_EQ(response.find("primeira"), std::string::npos);
+  EXPECT_NE(response.find("segunda"), std::string::npos);
+  EXPECT_NE(dm.XmlText().find("segunda"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(spool.Path() / "ATEM"),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+TEST_F(DmPrincipalTest, AnswerWithAByteOrderMarkKeepsItAndLineBreaksBecomeCrLf) {
+  const std::string body = test::Soap11("<Response><Numero>Informação</Numero></Response>");
+  // Line breaks between elements: after the declaration and before the Body.
+  const std::size_t a = body.find("?>") + 2;
+  const std::size_t b = body.find("<SOAP-ENV:Body>");
+  const std::string withBreaks = "\xEF\xBB\xBF" + body.substr(0, a) + "\n" + body.substr(a, b - a) +
+                                 "\r" + body.substr(b) + "\n";
+  server.Answer(200, "text/xml; charset=utf-8", withBreaks);
+  dm.SetNumTransVenda("9");
+  const auto r = Averbar("p", "<NFe/>");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Numero(), "Informação");
+
+  const std::string expected = "\xEF\xBB\xBF" + body.substr(0, a) + "\r\n" + body.substr(a, b - a) +
+                               "\r\n" + body.substr(b) + "\r\n";
+  EXPECT_EQ(ReadFile(dm.ArquivoResponse()), expected);
+  // In memory the text is UTF-8 without the mark.
+  EXPECT_EQ(dm.XmlText(), expected.substr(3) + "\r\n");
+}
+
+TEST_F(DmPrincipalTest, FailedCallKeepsThePreviousAnswer) {
+  dm.SetNumTransVenda("1");
+  server.Answer(200, "text/xml", test::Soap11("<Response><Numero>boa</Numero></Response>"));
+  Averbar("p", "<NFe/>");
+  const std::string before = dm.XmlText();
+  dm.SetNumTransVenda("2");
+  server.Answer(404, "text/xml", test::Soap11("<Response><Numero>ruim</Numero></Response>"));
+  EXPECT_THROW(Averbar("p", "<NFe/>"), ESOAPHTTPException);
+  EXPECT_EQ(dm.XmlText(), before);
+  // The request of the failed call was still kept; no answer was read.
+  EXPECT_TRUE(std::filesystem::exists(dm.ArquivoRequest()));
+  EXPECT_FALSE(std::filesystem::exists(dm.ArquivoResponse()));
+}
+
+TEST(DmPrincipalFolderTest, MissingSpoolFolderFailsTheCallWithTheWriteError) {
+  test::ScratchDir root;
+  CannedServer server;
+  server.Answer(200, "text/xml", test::Soap11("<Response/>"));
+  TdmPrincipal dm(root.Path() / "nao-existe");
+  dm.SetNumTransVenda("3");
+  EXPECT_THROW(
+      GetATMWebSvrPortType(false, server.Url(), &dm.HTTPRIO1())->averbaNFe("u", "p", "c", "<NFe/>"),
+      std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(root.Path() / "nao-existe"));  // only the last folder
+  EXPECT_TRUE(server.Seen().empty());
+}
+
+TEST(DmPrincipalNumberTest, NumberThatIsNoPlainFileNamePartIsRefused) {
+  test::ScratchDir root;
+  TdmPrincipal dm(root.Path());
+  for (const std::string& bad : std::vector<std::string>{"../x", "a/b", "a\\b", "..", "1\n2"}) {
+    EXPECT_THROW(dm.SetNumTransVenda(bad), std::invalid_argument) << bad;
+  }
+  dm.SetNumTransVenda("4567890123");
+  EXPECT_EQ(dm.NumTransVenda(), "4567890123");
+}
+
+TEST(DmPrincipalMaskTest, EveryPasswordElementIsMaskedAndNothingElse) {
+  EXPECT_EQ(TdmPrincipal::MascararSenha("<a><senha>x</senha><b/><senha></senha></a>"),
+            "<a><senha>********</senha><b/><senha>********</senha></a>");
+  EXPECT_EQ(TdmPrincipal::MascararSenha("<senha/><senhas>x</senhas>"),
+            "<senha/><senhas>x</senhas>");
+  EXPECT_EQ(TdmPrincipal::MascararSenha("<senha>sem fim"), "<senha>sem fim");
+}
+
+TEST(DmPrincipalSimulatorTest, ExchangeWithTheSimulatorKeepsTheInsuranceElementsUnprefixed) {
+  vx::sim::AtmSimulator sim({});
+  sim.Start();
+  test::ScratchDir spool;
+  TdmPrincipal dm(spool.Path());
+  dm.SetNumTransVenda("123");
+  const auto r = GetATMWebSvrPortType(true, sim.WsdlUrl(), &dm.HTTPRIO1())
+                     ->averbaNFe("u", "p", "C1", test::NFe());
+  ASSERT_NE(r, nullptr);
+  const std::string xml = dm.XmlText();
+  for (const char* tag : {"<NumeroAverbacao>", "<CNPJSeguradora>", "<NomeSeguradora>",
+                          "<NumApolice>", "<ValorAverbado>"}) {
+    EXPECT_NE(xml.find(tag), std::string::npos) << tag;
+  }
+  EXPECT_NE(xml.find("Simulação"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx
