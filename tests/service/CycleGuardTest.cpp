@@ -1,6 +1,6 @@
 // The overlap guard of the cycle, in process: a phase that waits for the
 // test keeps a cycle running while the timer goes on ticking.
-#include "ServiceProcess.h"
+#include "support/ServiceProcess.h"
 #include "db/Query.h"
 #include "db/Session.h"
 #include "service/Principal.h"

@@ -1,6 +1,6 @@
 // The service host as a real process: its life is read back from the daily
 // log of its spool folder.
-#include "ServiceProcess.h"
+#include "support/ServiceProcess.h"
 #include "db/Query.h"
 #include "db/Session.h"
 #include "support/TestDatabase.h"

@@ -1,4 +1,4 @@
-#include "ServiceProcess.h"
+#include "support/ServiceProcess.h"
 #include "platform/TextFile.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
 

@@ -2,6 +2,7 @@
 // invoices (NF-e) and transport documents (CT-e) for the demo and benchmarks.
 
 #include "erp-sample/ErpSample.h"
+#include "erp-sample/IntegrationSetup.h"
 
 #include <CLI/CLI.hpp>
 
@@ -88,6 +89,18 @@ int main(int argc, char** argv) {
   app.add_option("--first-transaction", options.firstTransaction,
                  "first NUMTRANSVENDA (default: after the highest)");
   app.add_flag("--schema-only", schemaOnly, "only create the tables (when missing)");
+  vx::sample::IntegrationSettings integration;
+  app.add_option("--atm-url", integration.atmUrl,
+                 "also write the service's configuration row with this AT&M service "
+                 "description address, the branches' AT&M codes and the saved filter");
+  app.add_option("--atm-user", integration.atmUser, "AT&M user of the configuration row")
+      ->capture_default_str();
+  app.add_option("--atm-password", integration.atmPassword,
+                 "AT&M password of the configuration row");
+  app.add_option("--interval", integration.interval, "minutes between the service's cycles")
+      ->capture_default_str();
+  bool noFilter = false;
+  app.add_flag("--no-filter", noFilter, "write no saved filter");
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -108,6 +121,11 @@ int main(int argc, char** argv) {
     if (!vx::sample::ErpSchemaExists(session)) {
       vx::sample::CreateErpSchema(session);
       std::cout << "created the ERP tables (" << session.dialect().Name() << ")\n";
+    }
+    if (!integration.atmUrl.empty()) {
+      integration.savedFilter = !noFilter;
+      vx::sample::ConfigureIntegration(session, options, integration);
+      std::cout << "configured the integration for AT&M at " << integration.atmUrl << "\n";
     }
     if (schemaOnly) {
       return 0;
