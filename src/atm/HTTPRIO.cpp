@@ -270,8 +270,12 @@ THTTPRIO::TAnswer THTTPRIO::Perform(const std::string& Url, const std::string* P
 }
 
 const THTTPRIO::TDescription& THTTPRIO::Description() {
+  const auto now = std::chrono::steady_clock::now();
   if (auto found = FDescriptions.find(FWSDLLocation); found != FDescriptions.end()) {
-    return found->second;
+    if (now - found->second.Loaded < Settings.DescriptionMaxAge) {
+      return found->second;
+    }
+    FDescriptions.erase(found);
   }
   const std::string& location = FWSDLLocation;
   const TAnswer answer = Perform(location, nullptr, std::nullopt);
@@ -302,6 +306,7 @@ const THTTPRIO::TDescription& THTTPRIO::Description() {
   }
   TDescription description;
   description.Endpoint = endpoint;
+  description.Loaded = now;
   const std::string bindingName(LocalName(port.attribute("binding").value()));
   const pugi::xml_node binding = ChildByLocalName(definitions, "binding", bindingName);
   for (pugi::xml_node operation : binding.children()) {

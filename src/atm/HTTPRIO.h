@@ -38,6 +38,9 @@ struct THTTPRIOSettings {
   // expired certificate. Empty: none. Every exchange that uses it raises a
   // warning.
   std::string AcceptInvalidCertsForHost;
+  // A loaded service description is used for this long, then read again
+  // (DiscardDescriptions() forgets it at once, e.g. at the start of a pass).
+  std::chrono::milliseconds DescriptionMaxAge{std::chrono::minutes(10)};
   // Answers longer than this end the exchange with an error.
   std::size_t MaxResponseSize = std::size_t{64} * 1024 * 1024;
   std::string UserAgent = "vxsrv5914";
@@ -48,7 +51,8 @@ struct THTTPRIOSettings {
 // posted, and makes the HTTP exchange on one reused connection.
 //
 // A description is loaded once per WSDL location and kept by the client until
-// DiscardDescriptions() or until an exchange with the endpoint it named fails.
+// it is older than Settings.DescriptionMaxAge, until DiscardDescriptions() or
+// until an exchange with the endpoint it named fails.
 //
 // Not safe for use by two threads at once: one call at a time.
 class THTTPRIO {
@@ -112,6 +116,7 @@ class THTTPRIO {
   struct TDescription {
     std::string Endpoint;
     std::map<std::string, std::string> Actions;  // operation -> soapAction
+    std::chrono::steady_clock::time_point Loaded;
   };
   struct TAnswer {
     long Status = 0;

@@ -50,6 +50,15 @@ TEST_F(BindingTest, DiscardingDescriptionsFetchesAgain) {
   EXPECT_EQ(FSim.WsdlRequests(), 2);
 }
 
+TEST_F(BindingTest, DescriptionOlderThanItsMaximumAgeIsReadAgain) {
+  THTTPRIO rio;
+  rio.Settings.DescriptionMaxAge = std::chrono::milliseconds(0);
+  Averbar(rio);
+  Averbar(rio);
+  EXPECT_EQ(FSim.WsdlRequests(), 2);
+  EXPECT_EQ(FSim.SoapRequests(), 2);
+}
+
 TEST_F(BindingTest, FailedExchangeDropsTheCachedDescription) {
   THTTPRIO rio;
   Averbar(rio);
