@@ -5,6 +5,8 @@
 #include "QueuePassSupport.h"
 #include "db/Dialect.h"
 
+#include <ostream>
+
 namespace vx::test {
 namespace {
 
@@ -27,6 +29,7 @@ TEST(QueuePassSql, LoadNumberCheckKeepsTheOracleTextAndUsesCoalesceElsewhere) {
 struct Valor {
   std::string Texto;
   double Esperado;
+  friend void PrintTo(const Valor& v, std::ostream* os) { *os << '"' << v.Texto << '"'; }
 };
 
 class ValorAverbadoTest : public ::testing::TestWithParam<Valor> {};
@@ -51,6 +54,9 @@ struct Corte {
   std::string Texto;
   std::size_t Caracteres;
   std::string Esperado;
+  friend void PrintTo(const Corte& c, std::ostream* os) {
+    *os << '"' << c.Texto << "\" to " << c.Caracteres;
+  }
 };
 
 class RecortarTest : public ::testing::TestWithParam<Corte> {};
