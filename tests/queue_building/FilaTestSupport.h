@@ -89,12 +89,12 @@ class FilaEngineTest : public EngineTest {
       if (d.cancel) {
         q.ParamByName("CANCEL").SetAsDateTime(*d.cancel);
       } else {
-        NuloData(q.ParamByName("CANCEL"));
+        q.ParamByName("CANCEL").Clear();
       }
       if (d.numcar.has_value()) {
         q.ParamByName("NUMCAR").SetAsFloat(static_cast<double>(numcar));
       } else {
-        NuloNumero(q.ParamByName("NUMCAR"));
+        q.ParamByName("NUMCAR").Clear();
       }
       q.ParamByName("FRETE").SetAsString(d.frete.value_or(""));
       const bool nf = d.especie == "NF";
@@ -164,9 +164,6 @@ class FilaEngineTest : public EngineTest {
   DateTime hoje;
 
  private:
-  // A NULL that PostgreSQL can type from the column it is written to.
-  static void NuloData(db::Param& p) { p.Clear(); }
-  static void NuloNumero(db::Param& p) { p.Clear(); }
   static void NumeroOuNulo(db::Param& p, std::optional<int> valor) {
     if (valor) {
       p.SetAsFloat(*valor);

@@ -426,7 +426,8 @@ TEST(ListagemSqlTest, DatasDoPeriodoSaoParametros) {
     const Repo::Comando c = Repo::MontarListar(*modelo, dialect);
     EXPECT_EQ(*ValorDe(c, "DATAEMISSAOINICIAL"), (db::Value{DateTime{2024, 3, 1, 0, 0, 0, 0}}));
     EXPECT_EQ(*ValorDe(c, "DATAEMISSAOFINAL"), (db::Value{DateTime{2024, 3, 9, 0, 0, 0, 0}}));
-    EXPECT_EQ(*ValorDe(c, "DATACANCELAMENTOINICIAL"), (db::Value{DateTime{2024, 3, 1, 0, 0, 0, 0}}));
+    EXPECT_EQ(*ValorDe(c, "DATACANCELAMENTOINICIAL"),
+              (db::Value{DateTime{2024, 3, 1, 0, 0, 0, 0}}));
     EXPECT_EQ(*ValorDe(c, "DATACANCELAMENTOFINAL"), (db::Value{DateTime{2024, 3, 9, 0, 0, 0, 0}}));
   }
 }
