@@ -1,5 +1,8 @@
 #include "service/uDmPrincipal.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -8,11 +11,35 @@
 namespace vx {
 namespace {
 
+bool Utf8Valido(std::string_view bytes) {
+  return FromCodePage(bytes, "UTF-8") == bytes;
+}
+
+void GravarBytes(const std::filesystem::path& arquivo, const std::string& bytes) {
+  std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
+  if (out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+  }
+  if (!out) {
+    const int erro = errno;
+    throw std::runtime_error("Não foi possível gravar o arquivo " + arquivo.string() + ": " +
+                             std::strerror(erro));
+  }
+}
+
 // Stream bytes to lines and back to a file: the mark (if any) selects the
-// encoding and is written again; without one the bytes are in the process's
-// 8-bit code page. Returns the lines (UTF-8).
+// encoding and is written again. Without one, text that is valid UTF-8 (as
+// the SOAP messages are) is taken as UTF-8 and written back byte for byte,
+// whatever the process's code page; anything else is in the process's 8-bit
+// code page. Every line ends in CR LF. Returns the lines (UTF-8).
 std::vector<std::string> GravarLinhas(const std::filesystem::path& arquivo,
                                       std::string_view bytes) {
+  if (DetectEncoding(bytes) == TextEncoding::Ansi && Utf8Valido(bytes)) {
+    std::vector<std::string> linhas = SplitLines(bytes);
+    GravarBytes(arquivo, JoinLines(linhas));
+    return linhas;
+  }
   TextEncoding encoding = TextEncoding::Ansi;
   const std::string texto = DecodeText(bytes, &encoding);
   std::vector<std::string> linhas = SplitLines(texto);

@@ -13,6 +13,28 @@ namespace {
 using test::CannedServer;
 using test::ReadFile;
 
+class ScopedCodePage {
+ public:
+  explicit ScopedCodePage(const char* name) {
+    if (const char* old = std::getenv("ORVALIS_CODEPAGE")) {
+      FOld = old;
+    }
+    setenv("ORVALIS_CODEPAGE", name, 1);
+  }
+  ~ScopedCodePage() {
+    if (FOld) {
+      setenv("ORVALIS_CODEPAGE", FOld->c_str(), 1);
+    } else {
+      unsetenv("ORVALIS_CODEPAGE");
+    }
+  }
+  ScopedCodePage(const ScopedCodePage&) = delete;
+  ScopedCodePage& operator=(const ScopedCodePage&) = delete;
+
+ private:
+  std::optional<std::string> FOld;
+};
+
 class DmPrincipalTest : public ::testing::Test {
  protected:
   DmPrincipalTest() : dm(spool.Path()) {}
@@ -108,6 +130,25 @@ TEST_F(DmPrincipalTest, AnswerWithAByteOrderMarkKeepsItAndLineBreaksBecomeCrLf) 
   EXPECT_EQ(ReadFile(dm.ArquivoResponse()), expected);
   // In memory the text is UTF-8 without the mark.
   EXPECT_EQ(dm.XmlText(), expected.substr(3) + "\r\n");
+}
+
+TEST_F(DmPrincipalTest, Utf8AnswerStaysByteForByteUnderAnEightBitCodePage) {
+  const ScopedCodePage codePage("CP1252");
+  // "Á" is C3 81 in UTF-8; 0x81 is no character of CP1252.
+  const std::string utf8 = test::Soap11("<Response><Numero>Ágil ção</Numero></Response>");
+  server.Answer(200, "text/xml; charset=utf-8", utf8);
+  dm.SetNumTransVenda("31");
+  Averbar("p", "<NFe>Ágil</NFe>");
+  EXPECT_EQ(ReadFile(dm.ArquivoResponse()), utf8 + "\r\n");
+  EXPECT_EQ(dm.XmlText(), utf8 + "\r\n\r\n");
+  EXPECT_NE(ReadFile(dm.ArquivoRequest()).find("&lt;NFe&gt;\xC3\x81gil"), std::string::npos);
+
+  // Text that is no UTF-8 is taken in the code page, and written back as it came.
+  const std::string latin1 = test::Soap11("<Response><Numero>a\xE7\xE3o</Numero></Response>");
+  server.Answer(200, "text/xml", latin1);
+  Averbar("p", "<NFe/>");
+  EXPECT_EQ(ReadFile(dm.ArquivoResponse()), latin1 + "\r\n");
+  EXPECT_NE(dm.XmlText().find("<Numero>ação</Numero>"), std::string::npos);
 }
 
 TEST_F(DmPrincipalTest, FailedCallKeepsThePreviousAnswer) {
