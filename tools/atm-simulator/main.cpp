@@ -5,6 +5,17 @@
 //
 // Prints "listening on HOST:PORT" as its first line and serves until SIGINT
 // or SIGTERM.
+//
+//   GET  /20/index.soap?wsdl          the service description (names this server)
+//   POST /20/index.soap               averbaNFe, averbaCTe, declaraMDFe, AddBackMail
+//   POST /control?fault=F&count=N     the next N calls get fault F: FAULT, HTTP500,
+//                                     HTML, SLOW, DROP or NONE (send a body, even an
+//                                     empty one: curl -d '' ...)
+//   GET  /ledger                      the calls answered, as JSON
+//   POST /ledger/reset                clears the ledger and the counters
+//   GET  /stats                       description and SOAP request counts
+//
+// A codatm of FAULT, HTTP500, HTML, SLOW or DROP chooses that fault too.
 
 #include <csignal>
 #include <iostream>
