@@ -1,6 +1,11 @@
 #include "service/Principal.h"
 
+#include "atm/AtemWebService.h"
 #include "db/Query.h"
+#include "queue/AtemAverbacaoEnvioService.h"
+#include "queue/AtemAverbacaoFiltroModel.h"
+#include "queue/AtemAverbacaoFiltrosRepository.h"
+#include "schema/AtemConfiguracaoRepository.h"
 #include "service/AtemObjestosDoBancoDeDados.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
 #include "service/uDmPrincipal.h"
@@ -252,8 +257,69 @@ void TVXSRV5914_Service_Atem::CriarObjetosDoBancoDeDados() {
   TAtemObjestosDoBancoDeDados objetos(dblogin_);
 }
 
-// The phases' work arrives with the queue and the AT&M exchange.
-void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {}
-void TVXSRV5914_Service_Atem::ProcessarFila() {}
+void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {
+  std::unique_ptr<TAtemAverbacaoFiltroModel> filtro;
+  {
+    TAtemAverbacaoFiltrosRepository filtrosRepository(dblogin_);
+    try {
+      doSaveLogDetalhado("09 Principal => servico.EnviarParaFila");
+      filtro = filtrosRepository.Buscar();
+      doSaveLogDetalhado("09.01 Principal => servico.EnviarParaFila");
+    } catch (const std::exception& e) {
+      doSaveLogErro(std::string("Erro ao buscar informações dos filtros salvos. Motivo: ") +
+                    e.what());
+      filtro.reset();
+    }
+  }
+  if (!filtro) {
+    doSaveLog("Não há filtros salvos.");
+    return;
+  }
+  filtro->SetSincronizar(true);
+  TAtemAverbacaoEnvioService servico(*filtro, dblogin_, nullptr, spool_.EnqueueTrace());
+  try {
+    doSaveLogDetalhado("10 Principal => servico.EnviarParaFila");
+    servico.EnviarParaFila();
+    doSaveLogDetalhado("10.1 Principal => servico.EnviarParaFila");
+  } catch (const std::exception& e) {
+    doSaveLogErro(std::string("Erro ao enviar dados para fila. Motivo: ") + e.what());
+  }
+}
+
+// Each queue item's outcome is committed as soon as the item is done (the
+// pass does that), so an endorsement AT&M has made is never rolled back by a
+// later item's failure. The last-synchronisation date moves, in its own
+// commit, only when the whole pass succeeded. A failed pass is passed on and
+// so logged by the cycle.
+void TVXSRV5914_Service_Atem::ProcessarFila() {
+  TAtemWebService proc(dblogin_, &dmPrincipal_.HTTPRIO1(), nullptr, dmPrincipal_);
+  TAtemAverbacaoFiltroModel filtro;
+  try {
+    filtro.SetNumCarInicial(0);
+    filtro.SetNumCarFinal(9999999999.0);
+    try {
+      proc.Processar(filtro);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("proc.Processar; >> ") + e.what());
+    }
+    if (!dblogin_.InTransaction()) {
+      dblogin_.StartTransaction();
+    }
+    try {
+      TAtemConfiguracaoRepository config(dblogin_);
+      config.Sincronizar();
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("config.Sincronizar; >> ") + e.what());
+    }
+    if (dblogin_.InTransaction()) {
+      dblogin_.Commit();
+    }
+  } catch (...) {
+    if (dblogin_.InTransaction()) {
+      dblogin_.Rollback();
+    }
+    throw;
+  }
+}
 
 }  // namespace vx

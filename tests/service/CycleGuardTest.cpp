@@ -1,10 +1,11 @@
 // The overlap guard of the cycle, in process: a phase that waits for the
 // test keeps a cycle running while the timer goes on ticking.
-#include "support/ServiceProcess.h"
 #include "db/Query.h"
 #include "db/Session.h"
+#include "schema/TabelasIntegracao.h"
 #include "service/Principal.h"
 #include "service/uDmPrincipal.h"
+#include "support/ServiceProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,9 @@ class CycleGuard : public ::testing::Test {
         << "SERVIDOR=" << server << "\nUSUARIO=\nSENHA=\n";
     db::Session session;
     session.Connect(server, "", "");
-    db::Query q(session);
-    q.SQL().Add("CREATE TABLE VXINTEGRACAOATEMCONFIG(ID INTEGER, INTERVALOSINCRONISMO INTEGER)");
-    q.ExecSQL();
+    CriarTabelaConfiguracao(session);
     db::Query row(session);
-    row.SQL().Add("INSERT INTO VXINTEGRACAOATEMCONFIG VALUES(1, 1)");
+    row.SQL().Add("INSERT INTO VXINTEGRACAOATEMCONFIG(ID, INTERVALOSINCRONISMO) VALUES(1, 1)");
     row.ExecSQL();
   }
 

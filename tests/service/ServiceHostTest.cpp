@@ -1,8 +1,9 @@
 // The service host as a real process: its life is read back from the daily
 // log of its spool folder.
-#include "support/ServiceProcess.h"
 #include "db/Query.h"
 #include "db/Session.h"
+#include "schema/TabelasIntegracao.h"
+#include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,19 @@ using test::WaitUntil;
 const std::string kTick = "04 Principal => if not processando then Processar;";
 
 const std::vector<std::string> kCycle = {
-    "Criando objetos do banco de dados",       "01 Principal => CriarObjetosDoBancoDeDados;",
-    "Envio de dados para fila iniciado",       "02 Principal => EnviarDadosParaFila;",
-    "02.01 Principal => EnviarDadosParaFila;", "Envio de dados para fila finalizado",
-    "Processamento da fila iniciada",          "03 Principal => ProcessarFila;",
-    "03.01 Principal => ProcessarFila;",       "Processamento da fila finalizada",
+    "Criando objetos do banco de dados",
+    "01 Principal => CriarObjetosDoBancoDeDados;",
+    "Envio de dados para fila iniciado",
+    "02 Principal => EnviarDadosParaFila;",
+    "09 Principal => servico.EnviarParaFila",
+    "09.01 Principal => servico.EnviarParaFila",
+    "Não há filtros salvos.",
+    "02.01 Principal => EnviarDadosParaFila;",
+    "Envio de dados para fila finalizado",
+    "Processamento da fila iniciada",
+    "03 Principal => ProcessarFila;",
+    "03.01 Principal => ProcessarFila;",
+    "Processamento da fila finalizada",
 };
 
 std::vector<std::string> StartLines(bool armed) {
@@ -88,11 +97,7 @@ class ServiceHostDb : public test::EngineTest, public SpoolFixture {
 
   // The configuration table; a row ID 1 with the interval when one is given.
   void CreateConfiguration(std::optional<long long> interval) {
-    Exec(
-        "CREATE TABLE VXINTEGRACAOATEMCONFIG(ID INTEGER NOT NULL PRIMARY KEY,"
-        " ENDERCOWEBSERVICE VARCHAR(500), USUARIOWEBSERVICE VARCHAR(100),"
-        " SENHAWEBSERVICE VARCHAR(100), INTERVALOSINCRONISMO INTEGER DEFAULT 0,"
-        " ULTIMOSINCRONISMO TIMESTAMP)");
+    CriarTabelaConfiguracao(*session);
     SetInterval(interval);
   }
 

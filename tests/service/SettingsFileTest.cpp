@@ -1,6 +1,6 @@
-#include "support/ServiceProcess.h"
 #include "platform/TextFile.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
+#include "support/ServiceProcess.h"
 
 #include <gtest/gtest.h>
 
