@@ -20,6 +20,8 @@
 #include <map>
 #include <set>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace vx {
@@ -395,6 +397,50 @@ TEST_P(EndToEnd, AtmUnreachableMidPassKeepsWhatWasEndorsed) {
   // At most the one call whose answer was cut off by the outage is repeated.
   EXPECT_LE(resent, static_cast<std::int64_t>(answered.size()) - recorded);
   EXPECT_GT(LastSync(), DateTime::ParseIso("2020-01-01 00:00:00"));
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// A slow AT&M keeps a real cycle running while the timer goes on ticking and
+// a stop arrives.
+TEST_P(EndToEnd, TicksDuringACycleAndAStopLetItRunToItsEnd) {
+  simulator_->Stop();
+  StartSimulator(std::chrono::milliseconds(250));
+  Generate(6);
+  Configure();
+  const std::string tick = "04 Principal => if not processando then Processar;";
+
+  test::ServiceProcess service({"--spool", spool_.string(), "--minute-ms", "100"});
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const auto log = Log();
+    const std::size_t pass = Find(log, "03 Principal => ProcessarFila;");
+    return pass != std::string::npos && Count({log.begin() + pass, log.end()}, tick) >= 2;
+  })) << JoinForMessage(Log());
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.Wait(std::chrono::seconds(60)), 0) << service.Stderr();
+
+  const auto log = Log();
+  EXPECT_EQ(Count(log, "Criando objetos do banco de dados"), 1u) << JoinForMessage(log);
+  const std::size_t pass = Find(log, "03 Principal => ProcessarFila;");
+  const std::size_t stop = Find(log, "ServiceStop");
+  const std::size_t end = Find(log, "Processamento da fila finalizada");
+  ASSERT_NE(stop, std::string::npos);
+  ASSERT_NE(end, std::string::npos) << JoinForMessage(log);
+  EXPECT_LT(pass, stop);
+  EXPECT_LT(stop, end) << "the cycle ran to its end after the stop";
+  // Inside the cycle only tick lines came from the timer.
+  for (std::size_t i = pass + 1; i < end; ++i) {
+    if (log[i] != "ServiceStop" && log[i] != "03.01 Principal => ProcessarFila;") {
+      EXPECT_EQ(log[i], tick) << JoinForMessage(log);
+    }
+  }
+  EXPECT_EQ(log.back(), "ServiceDestroy");
+  EXPECT_EQ(QueueSize(), 0);
+  EXPECT_EQ(LogRows(false), 6);
 }
 
 }  // namespace
