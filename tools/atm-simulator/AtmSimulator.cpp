@@ -740,6 +740,10 @@ void AtmSimulator::Route() {
   httplib::Server& server = *FServer;
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(5);
+  // The status line and headers go out in one write and the body in another:
+  // without TCP_NODELAY the body waits for the client's delayed ACK (about
+  // 40 ms on Linux) on every answer of a kept-alive connection.
+  server.set_tcp_nodelay(true);
   server.Get("/20/index.soap", [this](const httplib::Request& req, httplib::Response& res) {
     if (!req.has_param("wsdl") && req.target.find("?wsdl") == std::string::npos) {
       res.status = 405;
