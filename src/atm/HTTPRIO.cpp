@@ -1,5 +1,7 @@
 #include "atm/HTTPRIO.h"
 
+#include "platform/Text.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,20 +12,8 @@
 namespace vx {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(TrimBlanks(text));
 }
 
 std::string_view LocalName(const char* name) {
@@ -44,7 +34,7 @@ pugi::xml_node ChildByLocalName(pugi::xml_node parent, std::string_view local,
 }
 
 bool IsHttpUrl(std::string_view url) {
-  const std::string lower = Lower(url.substr(0, 8));
+  const std::string lower = AsciiLower(url.substr(0, 8));
   return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
@@ -171,7 +161,7 @@ std::string THTTPRIO::HostOf(const std::string& Url) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  return Lower(host);
+  return AsciiLower(host);
 }
 
 THTTPRIO::TAnswer THTTPRIO::Perform(const std::string& Url, const std::string* PostBody,
@@ -204,9 +194,9 @@ THTTPRIO::TAnswer THTTPRIO::Perform(const std::string& Url, const std::string* P
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
 
-  const bool https = Lower(Url.substr(0, 8)) == "https://";
+  const bool https = AsciiLower(Url.substr(0, 8)) == "https://";
   const bool insecure = https && !Settings.AcceptInvalidCertsForHost.empty() &&
-                        HostOf(Url) == Lower(Settings.AcceptInvalidCertsForHost);
+                        HostOf(Url) == AsciiLower(Settings.AcceptInvalidCertsForHost);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, insecure ? 0L : 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, insecure ? 0L : 2L);
   if (!Settings.CAFile.empty()) {
@@ -366,7 +356,7 @@ std::string THTTPRIO::Execute(const std::string& Operation, const std::string& R
                                  " em " + target.Endpoint,
                              answer.Status);
   }
-  const std::string contentType = Lower(Trim(answer.ContentType));
+  const std::string contentType = AsciiLower(Trim(answer.ContentType));
   if (contentType == "text/plain" || contentType == "text/html") {
     throw ESOAPHTTPException("Tipo de conteúdo inválido na resposta de " + target.Endpoint +
                                  ": \"" + answer.ContentType + "\" (HTTP " +

@@ -1,5 +1,7 @@
 #include "atm/atem_web_service.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -13,22 +15,6 @@ namespace {
 
 constexpr std::string_view kSoap11Envelope = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view kSoap12Envelope = "http://www.w3.org/2003/05/soap-envelope";
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 std::string_view LocalName(const pugi::xml_node& node) {
   std::string_view n(node.name());
@@ -81,7 +67,7 @@ std::string TextOf(const pugi::xml_node& node) {
 }
 
 std::int64_t ToInt64(std::string_view field, std::string_view text) {
-  std::string_view t = Trim(text);
+  std::string_view t = TrimBlanks(text);
   if (!t.empty() && t.front() == '+') {
     t.remove_prefix(1);
   }
@@ -96,7 +82,7 @@ std::int64_t ToInt64(std::string_view field, std::string_view text) {
 
 std::unique_ptr<TXSDateTime> ToDateTime(std::string_view field, std::string_view text) {
   try {
-    return std::make_unique<TXSDateTime>(TXSDateTime::Parse(Trim(text)));
+    return std::make_unique<TXSDateTime>(TXSDateTime::Parse(TrimBlanks(text)));
   } catch (const std::invalid_argument&) {
     throw std::runtime_error("Valor inválido para " + std::string(field) + ": \"" +
                              std::string(text) + "\"");
@@ -203,7 +189,7 @@ std::unique_ptr<SuccessProcesso> LerSuccessProcesso(const pugi::xml_node& node) 
   ForEachField(node, [&](std::string_view name, const pugi::xml_node& field) {
     if (name == "dhAverbacao") {
       const std::string text = TextOf(field);
-      if (!Trim(text).empty()) {
+      if (!TrimBlanks(text).empty()) {
         averbado->SetdhAverbacao(ToDateTime(name, text));
       }
     } else if (name == "Protocolo") {
@@ -221,7 +207,7 @@ std::unique_ptr<SuccessProcessoMDFe> LerSuccessProcessoMDFe(const pugi::xml_node
   ForEachField(node, [&](std::string_view name, const pugi::xml_node& field) {
     if (name == "dhChancela") {
       const std::string text = TextOf(field);
-      if (!Trim(text).empty()) {
+      if (!TrimBlanks(text).empty()) {
         declarado->SetdhChancela(ToDateTime(name, text));
       }
     } else if (name == "Protocolo") {
@@ -244,7 +230,7 @@ std::unique_ptr<Retorno> LerRetornoRecord(const pugi::xml_node& node) {
       retorno->SetCNPJCli(TextOf(field));
     } else if (name == "TpDoc") {
       const std::string text = TextOf(field);
-      if (!Trim(text).empty()) {
+      if (!TrimBlanks(text).empty()) {
         retorno->SetTpDoc(ToInt64(name, text));
       }
     } else if (name == "InfAdic") {
@@ -319,7 +305,7 @@ class TSoapAnswer {
       return children.front();
     }
     for (const pugi::xml_node& child : children) {
-      const std::string name = Lower(LocalName(child));
+      const std::string name = AsciiLower(LocalName(child));
       if (name == "result" || name == "return") {
         return child;
       }
@@ -341,8 +327,8 @@ class TSoapAnswer {
       text = TextOf(FirstElement(fault, "faultstring"));
       detail = TextOf(FirstElement(fault, "detail"));
     }
-    code = std::string(Trim(code));
-    if (Trim(text).empty()) {
+    code = std::string(TrimBlanks(code));
+    if (TrimBlanks(text).empty()) {
       text = "Falha SOAP sem descrição" + (code.empty() ? std::string() : " (" + code + ")");
     }
     throw ESOAPFault(text, code, detail);

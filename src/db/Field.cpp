@@ -1,4 +1,5 @@
 #include "db/Field.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,15 +9,6 @@
 
 namespace vx::db {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 std::string Shown(std::string_view text) {
   constexpr std::size_t kMax = 60;
@@ -28,7 +20,7 @@ std::string Shown(std::string_view text) {
 }
 
 std::optional<double> ParseFloat(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
   }
@@ -41,7 +33,7 @@ std::optional<double> ParseFloat(std::string_view text) {
 }
 
 std::optional<std::int64_t> ParseInteger(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
   }
@@ -145,7 +137,7 @@ DateTime Field::AsDateTime() const {
   }
   if (const auto* s = std::get_if<std::string>(&v)) {
     try {
-      return DateTime::ParseIso(std::string(Trim(*s)));
+      return DateTime::ParseIso(std::string(TrimBlanks(*s)));
     } catch (const std::invalid_argument&) {
       Fail(Name(), *s, "date and time");
     }
@@ -160,23 +152,7 @@ DateTime Field::AsDateTime() const {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') {
-      x = static_cast<char>(x - 'a' + 'A');
-    }
-    if (y >= 'a' && y <= 'z') {
-      y = static_cast<char>(y - 'a' + 'A');
-    }
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
+  return SameIgnoringCase(a, b);
 }
 
 }  // namespace vx::db

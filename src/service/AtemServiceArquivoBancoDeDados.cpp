@@ -1,29 +1,12 @@
 #include "service/AtemServiceArquivoBancoDeDados.h"
 
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <sys/stat.h>
 #include <stdexcept>
 
 namespace vx {
-namespace {
-
-// Letter case is ignored the way the ERP's locale-aware comparison does for
-// the names in use (ASCII letters; the names are plain ASCII words).
-bool MesmoNome(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 TAtemServiceArquivoBancoDeDados::TAtemServiceArquivoBancoDeDados(std::filesystem::path arquivo) {
   AbrirArquivo(std::move(arquivo));
@@ -48,7 +31,7 @@ std::string TAtemServiceArquivoBancoDeDados::Valor(const std::vector<std::string
     if (igual == std::string::npos) {
       continue;
     }
-    if (MesmoNome(std::string_view(linha).substr(0, igual), nome)) {
+    if (SameIgnoringCase(std::string_view(linha).substr(0, igual), nome)) {
       return linha.substr(igual + 1);
     }
   }

@@ -1,5 +1,7 @@
 #include "AtmSimulator.h"
 
+#include "platform/Text.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -17,20 +19,8 @@ namespace {
 constexpr std::string_view kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view kAtmNs = "urn:ATMWebSvr";
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
-
 std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(TrimBlanks(text));
 }
 
 std::string Escape(std::string_view text) {
@@ -293,7 +283,7 @@ std::string ErrosXml(const Documento& d) {
 }  // namespace
 
 std::optional<Fault> FaultFromName(std::string_view name) {
-  const std::string n = Upper(Trim(name));
+  const std::string n = AsciiUpper(Trim(name));
   if (n == "NONE" || n.empty()) {
     return Fault::None;
   }

@@ -1,4 +1,5 @@
 #include "erp-sample/ErpSample.h"
+#include "platform/Text.h"
 
 #include "db/Query.h"
 
@@ -15,15 +16,6 @@ extern const std::string_view kSqliteSchemaSql;
 namespace {
 
 constexpr const char* kTables[] = {"VXNFSAID", "VXCARREG", "VXMOV", "VXDOCELETRONICO"};
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -47,7 +39,7 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
     const std::string_view rawLine = script.substr(0, end);
     script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
 
-    const std::string_view line = Trim(rawLine);
+    const std::string_view line = TrimBlanks(rawLine);
     if (line.empty() || line.starts_with("--")) {
       continue;
     }
@@ -64,12 +56,12 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
     }
     current += text;
     if (last) {
-      statements.emplace_back(Trim(current));
+      statements.emplace_back(TrimBlanks(current));
       current.clear();
     }
   }
-  if (!Trim(current).empty()) {
-    statements.emplace_back(Trim(current));  // a last statement without ";"
+  if (!TrimBlanks(current).empty()) {
+    statements.emplace_back(TrimBlanks(current));  // a last statement without ";"
   }
   return statements;
 }
