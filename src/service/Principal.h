@@ -89,7 +89,7 @@ class TVXSRV5914_Service_Atem : public TService {
   TdmPrincipal& dmPrincipal_;
   LogFile log_;
   db::Session dblogin_;
-  std::uint32_t intervalo_ = 0;
+  std::atomic<std::uint32_t> intervalo_{0};  // read by Status() on other threads
   std::atomic<bool> processando_{false};
   std::atomic<bool> pausado_{false};
   std::atomic<bool> conectado_{false};
