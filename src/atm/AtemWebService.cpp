@@ -15,6 +15,7 @@
 #include "db/Query.h"
 #include "db/Session.h"
 #include "platform/Evolucao.h"
+#include "platform/Text.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "queue/AtemFilaRepository.h"
 #include "schema/AtemConfiguracaoFilialModel.h"
@@ -300,7 +301,11 @@ void TAtemWebService::TratarItem(TObjetos& objetos, double numTransVenda,
   if (!retorno->Erros().empty()) {
     // Cut to the log's columns: the raw answer keeps the whole text.
     const ErroProcesso& erro = *retorno->Erros().front();
-    logModel.SetCodErroAtem(Recortar(erro.Codigo(), kTamanhoCodErroAtem));
+    // A refusal must read as one: the log takes a row without error code for
+    // an endorsement, so a blank code is stored as kCodErroSemCodigo.
+    const bool semCodigo = TrimBlanks(erro.Codigo()).empty();
+    logModel.SetCodErroAtem(semCodigo ? std::string(kCodErroSemCodigo)
+                                      : Recortar(erro.Codigo(), kTamanhoCodErroAtem));
     logModel.SetDescricaoErroAtem(Recortar(erro.Descricao(), kTamanhoDescricaoErroAtem));
     salvarLog();
     remover();

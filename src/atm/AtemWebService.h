@@ -51,6 +51,8 @@ class TAtemWebService {
   // Column widths of the log's error code and description (characters).
   static constexpr std::size_t kTamanhoCodErroAtem = 3;
   static constexpr std::size_t kTamanhoDescricaoErroAtem = 256;
+  // Stored for a refusal whose first error has no code.
+  static constexpr std::string_view kCodErroSemCodigo = "???";
 
   // None of the arguments is owned; all must outlive the object. httpRio is
   // the host's SOAP client (the calls go through dmPrincipal.HTTPRIO1());

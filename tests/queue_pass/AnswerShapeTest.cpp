@@ -65,6 +65,9 @@ TEST_P(AnswerShapeTest, EachAnswerIsKeptAsItsShapeSays) {
       {"dois erros: vale o primeiro",
        Retorno("<Erros>" + Erro("101", "primeiro") + Erro("202", "segundo") + "</Erros>"),
        Log::ComCodigo, "101", "primeiro", std::nullopt, 0, false},
+      {"erro sem código continua sendo recusa",
+       Retorno("<Erros>" + Erro("  ", "recusado sem código") + "</Erros>"), Log::ComCodigo, "???",
+       "recusado sem código", std::nullopt, 0, false},
       {"código maior que a coluna", Retorno("<Erros>" + Erro("12345", "curta") + "</Erros>"),
        Log::ComCodigo, "123", "curta", std::nullopt, 0, false},
       {"textos longos de vários bytes",
@@ -123,7 +126,7 @@ TEST_P(AnswerShapeTest, EachAnswerIsKeptAsItsShapeSays) {
     }
   }
   // The raw answer keeps the whole description that the log column cuts.
-  const std::vector<LinhaLog> longa = Logs(static_cast<double>(nf.documents[6].transaction));
+  const std::vector<LinhaLog> longa = Logs(static_cast<double>(nf.documents[7].transaction));
   ASSERT_EQ(longa.size(), 1U);
   EXPECT_NE(longa[0].XmlRetorno.find(descricaoLonga), std::string::npos);
   EXPECT_EQ(atm.SoapRequests(), static_cast<int>(casos.size()));
