@@ -12,6 +12,50 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+bool InRange(std::string_view text, std::size_t at, unsigned char low, unsigned char high) {
+  if (at >= text.size()) {
+    return false;
+  }
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return byte >= low && byte <= high;
+}
+
+// Bytes of the character that starts at `at`: the length of the well-formed
+// sequence found there, else 1.
+std::size_t CharacterSize(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    return 1;
+  }
+  // The allowed range of the second byte depends on the lead byte; the
+  // bytes after it are always 80..BF.
+  std::size_t size = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+    high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+    high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+  } else {
+    return 1;
+  }
+  if (!InRange(text, at + 1, low, high)) {
+    return 1;
+  }
+  for (std::size_t i = 2; i < size; ++i) {
+    if (!InRange(text, at + i, 0x80, 0xBF)) {
+      return 1;
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 std::string AsciiLower(std::string_view text) {
@@ -38,6 +82,37 @@ std::string_view TrimBlanks(std::string_view text) {
   }
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
+}
+
+std::size_t Utf8Length(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); at += CharacterSize(text, at)) {
+    ++characters;
+  }
+  return characters;
+}
+
+std::string Utf8TruncateChars(std::string_view text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t counted = 0; at < text.size() && counted < characters; ++counted) {
+    at += CharacterSize(text, at);
+  }
+  return std::string(text.substr(0, at));
+}
+
+std::string Utf8TruncateBytes(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) {
+    return std::string(text);
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = at + CharacterSize(text, at);
+    if (next > bytes) {
+      break;
+    }
+    at = next;
+  }
+  return std::string(text.substr(0, at));
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,16 @@ std::string AsciiUpper(std::string_view text);
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 // Without the blanks, tabs, CRs and LFs at both ends.
 std::string_view TrimBlanks(std::string_view text);
+
+// UTF-8 counting and cutting. A character is one well-formed UTF-8 sequence
+// (at most U+10FFFF, no surrogates, no overlong forms); any other byte counts
+// as one character of its own, so a cut never splits a sequence and every
+// byte of the text belongs to exactly one character.
+std::size_t Utf8Length(std::string_view text);
+// The longest beginning of `text` with at most `characters` characters.
+std::string Utf8TruncateChars(std::string_view text, std::size_t characters);
+// The longest beginning of `text` with at most `bytes` bytes that ends on a
+// character boundary (a character that would not fit whole is left out).
+std::string Utf8TruncateBytes(std::string_view text, std::size_t bytes);
 
 }  // namespace vx
