@@ -14,6 +14,7 @@
 #include "db/MemTable.h"
 #include "db/Query.h"
 #include "db/Session.h"
+#include "db/Transaction.h"
 #include "platform/Evolucao.h"
 #include "platform/Text.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
@@ -79,6 +80,18 @@ auto ComPrefixo(const char* prefixo, F&& passo) {
 bool EhBranco(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// SQLite refuses a write while another connection holds the write lock for
+// longer than the busy timeout.
+bool EhBancoBloqueado(const db::Session& sessao, const std::string& mensagem) {
+  return sessao.dialect().IsSqlite() && (mensagem.find("database is locked") != std::string::npos ||
+                                         mensagem.find("database is busy") != std::string::npos);
+}
+
+// How often an item's writes are tried again while SQLite stays locked (each
+// try waits the session's busy timeout): an answer AT&M has given is not
+// given up for a lock that other writers hold for a while.
+constexpr int kTentativasComBancoBloqueado = 12;
 
 }  // namespace
 
@@ -160,20 +173,6 @@ double TAtemWebService::LerValorAverbado(std::string_view texto) {
   return valor;
 }
 
-std::string TAtemWebService::Recortar(std::string_view texto, std::size_t caracteres) {
-  std::size_t contados = 0;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    // A byte that does not continue a character starts the next one.
-    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80) {
-      if (contados == caracteres) {
-        return std::string(texto.substr(0, i));
-      }
-      ++contados;
-    }
-  }
-  return std::string(texto);
-}
-
 std::string TAtemWebService::TextoDoNumero(double numero) {
   std::array<char, 400> buffer{};
   const auto [ptr, ec] =
@@ -184,13 +183,39 @@ std::string TAtemWebService::TextoDoNumero(double numero) {
   return std::string(buffer.data(), ptr);
 }
 
+// What the pass does with one queue item once its reads are done.
+struct TAtemWebService::TItem {
+  enum class Acao { Manter, Remover, Chamar };
+  Acao acao = Acao::Manter;
+  double numTransVenda = 0;
+  std::string tipoEnvio;
+  std::unique_ptr<TNotaFiscalDeSaidaModel> nfsModel;  // with Chamar
+};
+
+// What came of a call for its document.
+struct TAtemWebService::TDesfecho {
+  std::unique_ptr<Retorno> retorno;  // AT&M's answer; null: no result record
+  std::string xmlRetorno;            // the answer's text as logged (password masked)
+  // A refusal of ours (code and text) in place of AT&M's answer.
+  std::string codErro;
+  std::string descricaoErro;
+};
+
 void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
   try {
+    if (fdblogin.InTransaction()) {
+      // Each item commits its own writes: inside the caller's transaction the
+      // first item would commit the caller's work too.
+      throw std::logic_error(
+          "a fila não pode ser processada dentro de uma transação aberta: cada item grava e "
+          "confirma o seu resultado na sua própria transação");
+    }
     TObjetos objetos(fdblogin);
     objetos.configModel = objetos.configRepository.Buscar();
     if (!objetos.configModel) {
       return;
     }
+    fdmPrincipal.SetSenhaWebService(objetos.configModel->SenhaWebService());
     const double numCarFinal = pFiltro.NumCarFinal() > 0 ? pFiltro.NumCarFinal() : kNumCarMaximo;
     const std::unique_ptr<db::MemTable> fila = objetos.filaRepository.Listar();
     if (!fila || fila->IsEmpty()) {
@@ -217,54 +242,41 @@ void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
 void TAtemWebService::ProcessarItem(TObjetos& objetos, double numTransVenda,
                                     const std::string& tipoEnvio, double numCarInicial,
                                     double numCarFinal) {
-  // The item's writes are made permanent together, as soon as it is done.
-  if (!fdblogin.InTransaction()) {
-    fdblogin.StartTransaction();
+  const TItem item = Preparar(objetos, numTransVenda, tipoEnvio, numCarInicial, numCarFinal);
+  if (item.acao == TItem::Acao::Manter) {
+    return;
   }
-  try {
-    TratarItem(objetos, numTransVenda, tipoEnvio, numCarInicial, numCarFinal);
-    fdblogin.Commit();
-  } catch (...) {
-    if (fdblogin.InTransaction()) {
-      try {
-        fdblogin.Rollback();
-      } catch (const std::exception&) {
-        // The item's own error is the one to report.
-      }
-    }
-    throw;
+  TDesfecho desfecho;
+  if (item.acao == TItem::Acao::Chamar) {
+    desfecho = Chamar(objetos, item);
   }
+  Aplicar(objetos, item, desfecho);
 }
 
-void TAtemWebService::TratarItem(TObjetos& objetos, double numTransVenda,
-                                 const std::string& tipoEnvio, double numCarInicial,
-                                 double numCarFinal) {
+TAtemWebService::TItem TAtemWebService::Preparar(TObjetos& objetos, double numTransVenda,
+                                                 const std::string& tipoEnvio, double numCarInicial,
+                                                 double numCarFinal) {
+  TItem item;
+  item.numTransVenda = numTransVenda;
+  item.tipoEnvio = tipoEnvio;
   if (GetCarregamento(numTransVenda, numCarInicial, numCarFinal)) {
-    return;  // stays queued
+    return item;  // stays queued
   }
-  const auto remover = [&] {
-    ComPrefixo("Erro na exclusão da fila. Mensagem do erro: ",
-               [&] { return objetos.filaRepository.Excluir(numTransVenda, tipoEnvio); });
-  };
-
-  const std::unique_ptr<TNotaFiscalDeSaidaModel> nfsModel =
-      objetos.nfsRepository.Buscar(numTransVenda);
+  item.acao = TItem::Acao::Remover;
+  item.nfsModel = objetos.nfsRepository.Buscar(numTransVenda);
   fdmPrincipal.SetNumTransVenda(TextoDoNumero(numTransVenda));
-  if (!nfsModel) {
-    remover();
-    return;
+  if (!item.nfsModel) {
+    return item;
   }
   const std::unique_ptr<TAtemConfiguracaoFilialModel> configFilialModel =
-      objetos.configFilialRepository.Buscar(nfsModel->CodFilial());
+      objetos.configFilialRepository.Buscar(item.nfsModel->CodFilial());
   if (!configFilialModel) {
-    remover();
-    return;
+    return item;
   }
   const std::unique_ptr<TDocumentoEletronicoModel> docModel =
-      objetos.docRepository.Buscar(nfsModel->NumTransVenda());
+      objetos.docRepository.Buscar(item.nfsModel->NumTransVenda());
   if (!docModel) {
-    remover();
-    return;
+    return item;
   }
 
   TAtemWebServiceParametros& param = objetos.webServiceParam;
@@ -278,26 +290,90 @@ void TAtemWebService::TratarItem(TObjetos& objetos, double numTransVenda,
   const std::unique_ptr<TAtemLogModel> logModelComCodigo =
       objetos.logRepository.Buscar(numTransVenda, tipoEnvio, false);
   if (logModelSemCodigo && !logModelComCodigo) {
-    remover();  // endorsed before and never refused
+    return item;  // endorsed before and never refused
+  }
+  if (EhNfe(tipoEnvio) || EhCte(tipoEnvio)) {
+    item.acao = TItem::Acao::Chamar;
+  }
+  return item;
+}
+
+TAtemWebService::TDesfecho TAtemWebService::Chamar(TObjetos& objetos, const TItem& item) {
+  const TAtemWebServiceParametros& p = objetos.webServiceParam;
+  TDesfecho desfecho;
+  fdmPrincipal.LimparXml();
+  try {
+    // The port is bound anew for each call; the client keeps the service
+    // description it loaded for the address, so only the call goes out.
+    const std::unique_ptr<ATMWebSvrPortType> port = GetATMWebSvrPortType(
+        true, objetos.configModel->EnderecoWebService(), &fdmPrincipal.HTTPRIO1());
+    desfecho.retorno = EhNfe(item.tipoEnvio)
+                           ? port->averbaNFe(p.Usuario(), p.Senha(), p.CodAtem(), p.Xml())
+                           : port->averbaCTe(p.Usuario(), p.Senha(), p.CodAtem(), p.Xml());
+  } catch (const EATMRequisicaoInvalida& e) {
+    desfecho.codErro = kCodErroRecusaLocal;
+    desfecho.descricaoErro = std::string("Documento recusado antes do envio: ") + e.what();
+  } catch (const ESOAPFault& e) {
+    desfecho.codErro = kCodErroFalhaSoap;
+    desfecho.descricaoErro = std::string("Falha SOAP do AT&M: ") + e.what();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(Mascarar(
+        objetos, std::string("Erro de conexão com WebService. Mensagem retornada: ") + e.what()));
+  }
+  desfecho.xmlRetorno = fdmPrincipal.XmlText();
+  if (desfecho.retorno && desfecho.retorno->Erros().empty() &&
+      desfecho.retorno->Averbado() == nullptr) {
+    desfecho.codErro = kCodErroSemResultado;
+    desfecho.descricaoErro = "Resposta do AT&M sem Erros nem Averbado";
+  }
+  return desfecho;
+}
+
+void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho) {
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      db::Transaction transacao(fdblogin);
+      Gravar(objetos, item, desfecho);
+      transacao.Commit();
+      return;
+    } catch (const std::exception& e) {
+      if (tentativa >= kTentativasComBancoBloqueado || !EhBancoBloqueado(fdblogin, e.what())) {
+        throw;
+      }
+    }
+  }
+}
+
+void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho) {
+  const auto remover = [&] {
+    ComPrefixo("Erro na exclusão da fila. Mensagem do erro: ",
+               [&] { return objetos.filaRepository.Excluir(item.numTransVenda, item.tipoEnvio); });
+  };
+  const Retorno* retorno = desfecho.retorno.get();
+  if (item.acao != TItem::Acao::Chamar || (retorno == nullptr && desfecho.codErro.empty())) {
+    remover();  // nothing to send, or no result record in the answer
     return;
   }
 
-  const std::unique_ptr<Retorno> retorno = Chamar(objetos, tipoEnvio);
-  if (!retorno) {
-    remover();
-    return;
-  }
-
+  const TNotaFiscalDeSaidaModel& nfsModel = *item.nfsModel;
   TAtemLogModel logModel;
-  logModel.SetTipoEnvio(tipoEnvio);
-  logModel.SetNumTransVenda(nfsModel->NumTransVenda());
-  logModel.SetXmlRetorno(fdmPrincipal.XmlText());
-  logModel.SetCodFilial(nfsModel->CodFilial());
+  logModel.SetTipoEnvio(item.tipoEnvio);
+  logModel.SetNumTransVenda(nfsModel.NumTransVenda());
+  logModel.SetXmlRetorno(desfecho.xmlRetorno);
+  logModel.SetCodFilial(nfsModel.CodFilial());
   const auto salvarLog = [&] {
     ComPrefixo("Erro ao salvar o Log. Mensagem do erro: ",
                [&] { return objetos.logRepository.Salvar(logModel); });
   };
 
+  if (!desfecho.codErro.empty()) {
+    logModel.SetCodErroAtem(desfecho.codErro);
+    logModel.SetDescricaoErroAtem(
+        Utf8TruncateChars(Mascarar(objetos, desfecho.descricaoErro), kTamanhoDescricaoErroAtem));
+    salvarLog();
+    remover();
+    return;
+  }
   if (!retorno->Erros().empty()) {
     // Cut to the log's columns: the raw answer keeps the whole text.
     const ErroProcesso& erro = *retorno->Erros().front();
@@ -305,18 +381,19 @@ void TAtemWebService::TratarItem(TObjetos& objetos, double numTransVenda,
     // an endorsement, so a blank code is stored as kCodErroSemCodigo.
     const bool semCodigo = TrimBlanks(erro.Codigo()).empty();
     logModel.SetCodErroAtem(semCodigo ? std::string(kCodErroSemCodigo)
-                                      : Recortar(erro.Codigo(), kTamanhoCodErroAtem));
-    logModel.SetDescricaoErroAtem(Recortar(erro.Descricao(), kTamanhoDescricaoErroAtem));
+                                      : Utf8TruncateChars(erro.Codigo(), kTamanhoCodErroAtem));
+    logModel.SetDescricaoErroAtem(
+        Utf8TruncateChars(Mascarar(objetos, erro.Descricao()), kTamanhoDescricaoErroAtem));
     salvarLog();
     remover();
     return;
   }
 
   salvarLog();
-  // Accepted without insurance data (or without the endorsement record at
-  // all): the item stays; the next pass finds the log entry and removes it.
+  // Accepted without insurance data: the item stays; the next pass finds the
+  // log entry and removes it.
   const SuccessProcesso* averbado = retorno->Averbado();
-  if (averbado == nullptr || averbado->DadosSeguro().empty()) {
+  if (averbado->DadosSeguro().empty()) {
     return;
   }
   const DadosSeguro& dados = *averbado->DadosSeguro().front();
@@ -326,24 +403,24 @@ void TAtemWebService::TratarItem(TObjetos& objetos, double numTransVenda,
   seguro.SetCNPJSeguradora(dados.CNPJSeguradora());
   seguro.SetNomeSeguradora(dados.NomeSeguradora());
   seguro.SetValorAverbado(LerValorAverbado(dados.ValorAverbado()));
-  ComPrefixo("Erro ao salvar o Seguro. Mensagem do erro: ",
-             [&] { return objetos.seguroRepository.Atualizar(nfsModel->NumTransVenda(), seguro); });
+  try {
+    objetos.seguroRepository.Atualizar(nfsModel.NumTransVenda(), seguro);
+  } catch (const std::exception& e) {
+    // What AT&M answered is recorded all the same: the statement undid only
+    // itself, so none of the five columns is written.
+    if (fregistroDeErro) {
+      fregistroDeErro(
+          Mascarar(objetos, std::string("Erro ao salvar o Seguro. Mensagem do erro: ") + e.what()));
+    }
+  }
   remover();
 }
 
-std::unique_ptr<Retorno> TAtemWebService::Chamar(TObjetos& objetos, const std::string& tipoEnvio) {
-  if (!EhNfe(tipoEnvio) && !EhCte(tipoEnvio)) {
-    return nullptr;
+std::string TAtemWebService::Mascarar(const TObjetos& objetos, std::string texto) const {
+  if (!objetos.configModel) {
+    return texto;
   }
-  const TAtemWebServiceParametros& p = objetos.webServiceParam;
-  return ComPrefixo("Erro de conexão com WebService. Mensagem retornada: ", [&] {
-    // The port is bound anew for each call; the client keeps the service
-    // description it loaded for the address, so only the call goes out.
-    const std::unique_ptr<ATMWebSvrPortType> port = GetATMWebSvrPortType(
-        true, objetos.configModel->EnderecoWebService(), &fdmPrincipal.HTTPRIO1());
-    return EhNfe(tipoEnvio) ? port->averbaNFe(p.Usuario(), p.Senha(), p.CodAtem(), p.Xml())
-                            : port->averbaCTe(p.Usuario(), p.Senha(), p.CodAtem(), p.Xml());
-  });
+  return ATMMascararSenha(texto, objetos.configModel->SenhaWebService());
 }
 
 }  // namespace vx

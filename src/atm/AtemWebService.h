@@ -3,6 +3,7 @@
 #include "atm/HTTPRIO.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ class TModuloDeDadosAtem {
   virtual void SetNumTransVenda(const std::string& Value) = 0;
   // The latest answer as one text (each line followed by CR LF).
   virtual std::string XmlText() const = 0;
+  // Forgets the latest answer (before a call).
+  virtual void LimparXml() = 0;
+  // The AT&M password, masked in everything written of the exchanges.
+  virtual void SetSenhaWebService(const std::string& Value) = 0;
 
  protected:
   TModuloDeDadosAtem() = default;
@@ -42,10 +47,17 @@ class TModuloDeDadosAtem {
 // calls averbaNFe or averbaCTe, logs the answer, writes the insurer's data
 // back into the invoice header and removes the item.
 //
-// Each item's outcome (log row, write-back, queue deletion) is committed as
-// soon as the item is done, so an endorsement AT&M has made is never undone
-// by a later item's failure. A failure ends the pass and rolls back only the
-// item in progress, which stays queued.
+// An item is read, then sent, then its outcome (log row, write-back, queue
+// deletion) is written in a transaction of its own and committed at once, so
+// an endorsement AT&M has made is never undone by a later item's failure.
+//
+// Only a failure that would hit every item ends the pass: AT&M unreachable,
+// a transport or HTTP failure, the database. The item in progress then stays
+// queued. A failure that belongs to one document is that document's outcome:
+// a log row with one of the error codes of ours below (three characters
+// beginning with a letter, which AT&M's numeric codes never use), the item
+// leaves the queue, and the pass goes on; the next cycle queues the document
+// again while it is inside the listing's window, as after AT&M's refusal.
 class TAtemWebService {
  public:
   // Column widths of the log's error code and description (characters).
@@ -53,6 +65,14 @@ class TAtemWebService {
   static constexpr std::size_t kTamanhoDescricaoErroAtem = 256;
   // Stored for a refusal whose first error has no code.
   static constexpr std::string_view kCodErroSemCodigo = "???";
+  // The document was refused before sending: its XML cannot travel in a
+  // request (not UTF-8, or a character XML 1.0 cannot carry).
+  static constexpr std::string_view kCodErroRecusaLocal = "L01";
+  // AT&M answered with neither Erros nor Averbado: nothing says the document
+  // was endorsed.
+  static constexpr std::string_view kCodErroSemResultado = "L02";
+  // AT&M answered this document's call with a SOAP fault.
+  static constexpr std::string_view kCodErroFalhaSoap = "L03";
 
   // None of the arguments is owned; all must outlive the object. httpRio is
   // the host's SOAP client (the calls go through dmPrincipal.HTTPRIO1());
@@ -63,10 +83,17 @@ class TAtemWebService {
   TAtemWebService(const TAtemWebService&) = delete;
   TAtemWebService& operator=(const TAtemWebService&) = delete;
 
+  // Where the pass writes the error of an item that does not end the pass
+  // (the insurer's data that cannot be written); none: not written.
+  using TRegistroDeErro = std::function<void(const std::string& mensagem)>;
+  void SetRegistroDeErro(TRegistroDeErro registro) { fregistroDeErro = std::move(registro); }
+
   // One pass over the whole queue, with the filter's load-number range
   // (NumCarInicial to NumCarFinal; a final number of 0 or less means up to
   // 9999999999). Nothing happens without a configuration row or with an
-  // empty queue. Throws std::runtime_error "proc.Processar; >> " + the cause.
+  // empty queue. Each item commits its own writes, so the pass refuses to
+  // start inside a transaction the caller opened. Throws std::runtime_error
+  // "proc.Processar; >> " + the cause.
   void Processar(const TAtemAverbacaoFiltroModel& pFiltro);
 
   // The load-number check's statement, line by line, for an engine.
@@ -75,27 +102,34 @@ class TAtemWebService {
   // comma is taken too), read the same whatever the process's locale;
   // 0 when the text is no number.
   static double LerValorAverbado(std::string_view texto);
-  // The first `caracteres` characters of a UTF-8 text.
-  static std::string Recortar(std::string_view texto, std::size_t caracteres);
   // A transaction number as plain decimal text ("123", never "1e+09").
   static std::string TextoDoNumero(double numero);
 
  private:
   struct TObjetos;
+  struct TItem;
+  struct TDesfecho;
 
   // True when the invoice has no VXNFSAID row with its load number (NULL
   // counts as 0) between pNumCar1 and pNumCar2: the item is skipped.
   bool GetCarregamento(double pNumTransacao, double pNumCar1, double pNumCar2);
   void ProcessarItem(TObjetos& objetos, double numTransVenda, const std::string& tipoEnvio,
                      double numCarInicial, double numCarFinal);
-  void TratarItem(TObjetos& objetos, double numTransVenda, const std::string& tipoEnvio,
-                  double numCarInicial, double numCarFinal);
-  std::unique_ptr<Retorno> Chamar(TObjetos& objetos, const std::string& tipoEnvio);
+  // The item's reads: what is to be done with it.
+  TItem Preparar(TObjetos& objetos, double numTransVenda, const std::string& tipoEnvio,
+                 double numCarInicial, double numCarFinal);
+  // The call and what came of it for this document.
+  TDesfecho Chamar(TObjetos& objetos, const TItem& item);
+  // The item's writes, in one transaction committed at once.
+  void Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
+  void Gravar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
+  std::string Mascarar(const TObjetos& objetos, std::string texto) const;
 
   db::Session& fdblogin;
   THTTPRIO* fhttpRio;
   TEvolucao* fevolucao;
   TModuloDeDadosAtem& fdmPrincipal;
+  TRegistroDeErro fregistroDeErro;
 };
 
 }  // namespace vx

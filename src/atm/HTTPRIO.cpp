@@ -1,6 +1,7 @@
 #include "atm/HTTPRIO.h"
 
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 #include <curl/curl.h>
 
@@ -31,6 +32,60 @@ pugi::xml_node ChildByLocalName(pugi::xml_node parent, std::string_view local,
     }
   }
   return {};
+}
+
+// The value of `name=` in a header's parameters ("text/xml; charset=UTF-8"),
+// without quotes; empty when absent.
+std::string HeaderParameter(std::string_view header, std::string_view name) {
+  std::size_t pos = header.find(';');
+  while (pos != std::string_view::npos) {
+    const std::size_t next = header.find(';', pos + 1);
+    const std::string_view part =
+        TrimBlanks(header.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
+    const std::size_t eq = part.find('=');
+    if (eq != std::string_view::npos && SameIgnoringCase(TrimBlanks(part.substr(0, eq)), name)) {
+      std::string_view value = TrimBlanks(part.substr(eq + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      return std::string(value);
+    }
+    pos = next;
+  }
+  return {};
+}
+
+// The encoding named by an XML declaration at the start of the bytes.
+std::string XmlDeclarationEncoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml")) {
+    return {};
+  }
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  const std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) {
+    return {};
+  }
+  std::size_t pos = declaration.find('=', at);
+  if (pos == std::string_view::npos) {
+    return {};
+  }
+  pos = declaration.find_first_of("\"'", pos);
+  if (pos == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t end = declaration.find(declaration[pos], pos + 1);
+  if (end == std::string_view::npos) {
+    return {};
+  }
+  return std::string(declaration.substr(pos + 1, end - pos - 1));
+}
+
+std::optional<std::string> TryDecode(std::string_view bytes, const std::string& charset) {
+  try {
+    return FromCodePageStrict(bytes, charset);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // a charset iconv does not know
+  }
 }
 
 bool IsHttpUrl(std::string_view url) {
@@ -335,6 +390,48 @@ THTTPRIO::TTarget THTTPRIO::Resolve(const std::string& Operation) {
   return target;
 }
 
+THTTPRIO::TRespostaDecodificada THTTPRIO::DecodificarResposta(std::string_view Bytes,
+                                                              std::string_view ContentType) {
+  TRespostaDecodificada out;
+  if (DetectEncoding(Bytes) != TextEncoding::Ansi) {
+    TextEncoding encoding = TextEncoding::Ansi;
+    out.Texto = DecodeText(Bytes, &encoding);
+    out.Charset = encoding == TextEncoding::Utf8Bom ? "UTF-8" : "UTF-16";
+    return out;
+  }
+  std::string declarado = HeaderParameter(ContentType, "charset");
+  if (declarado.empty()) {
+    declarado = XmlDeclarationEncoding(Bytes);
+  }
+  if (!declarado.empty()) {
+    if (std::optional<std::string> texto = TryDecode(Bytes, declarado)) {
+      out.Texto = std::move(*texto);
+      out.Charset = declarado;
+      return out;
+    }
+  } else if (std::optional<std::string> texto = TryDecode(Bytes, "UTF-8")) {
+    out.Texto = std::move(*texto);
+    out.Charset = "UTF-8";
+    return out;
+  }
+  const std::string codePage = AnsiCodePage();
+  std::optional<std::string> texto = TryDecode(Bytes, codePage);
+  out.Charset = codePage;
+  if (!texto) {
+    texto = FromCodePageStrict(Bytes, "ISO-8859-1");
+    out.Charset = "ISO-8859-1";
+  }
+  out.Texto = std::move(*texto);
+  if (!declarado.empty()) {
+    out.Aviso = "Aviso: a resposta do AT&M não é texto " + declarado +
+                " válido, como declara; lida como " + out.Charset;
+  } else if (out.Charset != codePage) {
+    out.Aviso = "Aviso: a resposta do AT&M não declara o conjunto de caracteres e não é texto " +
+                codePage + " válido; lida como " + out.Charset;
+  }
+  return out;
+}
+
 std::string THTTPRIO::Execute(const std::string& Operation, const std::string& Request) {
   const std::string wsdl = FWSDLLocation;
   const TTarget target = Resolve(Operation);
@@ -363,10 +460,14 @@ std::string THTTPRIO::Execute(const std::string& Operation, const std::string& R
                                  std::to_string(answer.Status) + ")",
                              answer.Status);
   }
-  if (OnAfterExecute) {
-    OnAfterExecute(Operation, answer.Body);
+  TRespostaDecodificada texto = DecodificarResposta(answer.Body, answer.ContentType);
+  if (!texto.Aviso.empty() && OnWarning) {
+    OnWarning(texto.Aviso);
   }
-  return std::move(answer.Body);
+  if (OnAfterExecute) {
+    OnAfterExecute(Operation, answer.Body, texto);
+  }
+  return std::move(texto.Texto);
 }
 
 }  // namespace vx

@@ -62,8 +62,7 @@ class THTTPRIO {
   // by a hook ends the call with that exception.
   using TBeforeExecuteEvent =
       std::function<void(const std::string& MethodName, std::string_view SOAPRequest)>;
-  using TAfterExecuteEvent =
-      std::function<void(const std::string& MethodName, std::string_view SOAPResponse)>;
+
   using TWarningEvent = std::function<void(const std::string& Message)>;
 
   THTTPRIO();
@@ -87,14 +86,36 @@ class THTTPRIO {
 
   THTTPRIOSettings Settings;
   TBeforeExecuteEvent OnBeforeExecute;
-  TAfterExecuteEvent OnAfterExecute;
   TWarningEvent OnWarning;
 
   // One SOAP exchange: POSTs `Request` (a complete envelope in UTF-8) for the
-  // operation and returns the answer's body. An HTTP status above 299 other
-  // than 500, or a content type of exactly text/plain or text/html, is an
-  // error. Throws ESOAPHTTPException or std::runtime_error.
+  // operation and returns the answer's body as UTF-8 text. An HTTP status
+  // above 299 other than 500, or a content type of exactly text/plain or
+  // text/html, is an error. Throws ESOAPHTTPException or std::runtime_error.
   std::string Execute(const std::string& Operation, const std::string& Request);
+
+  // An answer's bytes as UTF-8 text, never with a character silently
+  // replaced: a byte-order mark decides first; then the charset the answer
+  // declares (the Content-Type's charset, else the XML declaration's
+  // encoding); without one, text that is valid UTF-8 is UTF-8 and anything
+  // else is in the code page (AnsiCodePage()). Bytes that are not valid in
+  // the declared charset, or a charset iconv does not know, are read in the
+  // code page instead (ISO-8859-1 when they are not valid there either, which
+  // takes every byte), and Aviso says so.
+  struct TRespostaDecodificada {
+    std::string Texto;
+    std::string Charset;  // what the text was read as ("UTF-8", "ISO-8859-1"...)
+    std::string Aviso;    // empty when the declared charset (or none) served
+  };
+  static TRespostaDecodificada DecodificarResposta(std::string_view Bytes,
+                                                   std::string_view ContentType);
+
+  // SOAPResponse: the answer's bytes as received; Texto: the same answer
+  // read as UTF-8 text (DecodificarResposta).
+  using TAfterExecuteEvent =
+      std::function<void(const std::string& MethodName, std::string_view SOAPResponse,
+                         const TRespostaDecodificada& Texto)>;
+  TAfterExecuteEvent OnAfterExecute;
 
   // Where and with which action an operation is posted under the current
   // binding (loads the description when needed). An empty optional action

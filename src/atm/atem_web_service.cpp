@@ -66,7 +66,7 @@ std::string TextOf(const pugi::xml_node& node) {
   return out;
 }
 
-std::int64_t ToInt64(std::string_view field, std::string_view text) {
+std::optional<std::int64_t> ToInt64(std::string_view text) {
   std::string_view t = TrimBlanks(text);
   if (!t.empty() && t.front() == '+') {
     t.remove_prefix(1);
@@ -74,19 +74,16 @@ std::int64_t ToInt64(std::string_view field, std::string_view text) {
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-    throw std::runtime_error("Valor inválido para " + std::string(field) + ": \"" +
-                             std::string(text) + "\"");
+    return std::nullopt;
   }
   return value;
 }
 
-std::unique_ptr<TXSDateTime> ToDateTime(std::string_view field, std::string_view text) {
-  try {
-    return std::make_unique<TXSDateTime>(TXSDateTime::Parse(TrimBlanks(text)));
-  } catch (const std::invalid_argument&) {
-    throw std::runtime_error("Valor inválido para " + std::string(field) + ": \"" +
-                             std::string(text) + "\"");
-  }
+// A date the service never reads: kept as its text, and as a value when it
+// reads as one.
+std::unique_ptr<TXSDateTime> ToDateTime(std::string_view text) {
+  std::optional<TXSDateTime> value = TXSDateTime::TryParseLenient(TrimBlanks(text));
+  return value ? std::make_unique<TXSDateTime>(*value) : nullptr;
 }
 
 // Walks the element children of a record, each local name taken once (the
@@ -188,10 +185,9 @@ std::unique_ptr<SuccessProcesso> LerSuccessProcesso(const pugi::xml_node& node) 
   }
   ForEachField(node, [&](std::string_view name, const pugi::xml_node& field) {
     if (name == "dhAverbacao") {
-      const std::string text = TextOf(field);
-      if (!TrimBlanks(text).empty()) {
-        averbado->SetdhAverbacao(ToDateTime(name, text));
-      }
+      std::string text = TextOf(field);
+      averbado->SetdhAverbacao(ToDateTime(text));
+      averbado->SetdhAverbacaoTexto(std::move(text));
     } else if (name == "Protocolo") {
       averbado->SetProtocolo(TextOf(field));
     }
@@ -206,10 +202,9 @@ std::unique_ptr<SuccessProcessoMDFe> LerSuccessProcessoMDFe(const pugi::xml_node
   auto declarado = std::make_unique<SuccessProcessoMDFe>();
   ForEachField(node, [&](std::string_view name, const pugi::xml_node& field) {
     if (name == "dhChancela") {
-      const std::string text = TextOf(field);
-      if (!TrimBlanks(text).empty()) {
-        declarado->SetdhChancela(ToDateTime(name, text));
-      }
+      std::string text = TextOf(field);
+      declarado->SetdhChancela(ToDateTime(text));
+      declarado->SetdhChancelaTexto(std::move(text));
     } else if (name == "Protocolo") {
       declarado->SetProtocolo(TextOf(field));
     }
@@ -229,10 +224,11 @@ std::unique_ptr<Retorno> LerRetornoRecord(const pugi::xml_node& node) {
     } else if (name == "CNPJCli") {
       retorno->SetCNPJCli(TextOf(field));
     } else if (name == "TpDoc") {
-      const std::string text = TextOf(field);
-      if (!TrimBlanks(text).empty()) {
-        retorno->SetTpDoc(ToInt64(name, text));
+      std::string text = TextOf(field);
+      if (const std::optional<std::int64_t> tipo = ToInt64(text)) {
+        retorno->SetTpDoc(*tipo);
       }
+      retorno->SetTpDocTexto(std::move(text));
     } else if (name == "InfAdic") {
       retorno->SetInfAdic(TextOf(field));
     } else if (name == "Erros") {
@@ -271,8 +267,10 @@ std::unique_ptr<RetornoMDFe> LerRetornoMDFeRecord(const pugi::xml_node& node) {
 class TSoapAnswer {
  public:
   explicit TSoapAnswer(std::string_view body) {
-    const pugi::xml_parse_result parsed = FDoc.load_buffer(
-        body.data(), body.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    // The body is UTF-8 by now, whatever its declaration names.
+    const pugi::xml_parse_result parsed =
+        FDoc.load_buffer(body.data(), body.size(),
+                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!parsed) {
       throw std::runtime_error(std::string("A resposta do servidor não é um XML válido: ") +
                                parsed.description() + " (posição " + std::to_string(parsed.offset) +
@@ -358,17 +356,17 @@ void AppendEscaped(std::string& out, std::string_view name, std::string_view val
         valid = valid && cp >= kMinimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
       }
       if (!valid) {
-        throw std::invalid_argument("O parâmetro " + std::string(name) +
-                                    " não é texto UTF-8 válido (posição " + std::to_string(pos) +
-                                    ")");
+        throw EATMRequisicaoInvalida("O parâmetro " + std::string(name) +
+                                     " não é texto UTF-8 válido (posição " + std::to_string(pos) +
+                                     ")");
       }
     }
     const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                          (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
     if (!allowed) {
-      throw std::invalid_argument("O parâmetro " + std::string(name) +
-                                  " contém um caractere que o XML não admite (posição " +
-                                  std::to_string(pos) + ")");
+      throw EATMRequisicaoInvalida("O parâmetro " + std::string(name) +
+                                   " contém um caractere que o XML não admite (posição " +
+                                   std::to_string(pos) + ")");
     }
     switch (c) {
       case '&':
@@ -548,6 +546,27 @@ TXSDateTime TXSDateTime::Parse(std::string_view text) {
   return out;
 }
 
+std::optional<TXSDateTime> TXSDateTime::TryParseLenient(std::string_view text) {
+  std::string t(text);
+  if (t.size() > 10 && t[10] == ' ') {
+    t[10] = 'T';
+  }
+  // A zone written "-0300": the colon put back.
+  if (t.size() >= 5) {
+    const std::size_t sign = t.size() - 5;
+    const bool digits = std::all_of(t.begin() + static_cast<std::ptrdiff_t>(sign) + 1, t.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (sign > 10 && (t[sign] == '+' || t[sign] == '-') && digits) {
+      t.insert(sign + 3, 1, ':');
+    }
+  }
+  try {
+    return Parse(t);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 std::string TXSDateTime::Text() const {
   char buffer[64];
   int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", FValue.year,
@@ -668,6 +687,55 @@ std::string ATMSoapRequest(std::string_view operation,
   out += "</NS1:";
   out += operation;
   out += "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  return out;
+}
+
+std::string ATMMascararSenha(std::string_view texto, std::string_view senha) {
+  if (senha.empty()) {
+    return std::string(texto);
+  }
+  // The password as written and as an XML writer may have escaped it.
+  std::vector<std::string> formas{std::string(senha)};
+  for (const bool aspas : {false, true}) {
+    for (const char* apostrofo : {"&apos;", "&#39;"}) {
+      std::string escapada;
+      for (const char c : senha) {
+        switch (c) {
+          case '&':
+            escapada += "&amp;";
+            break;
+          case '<':
+            escapada += "&lt;";
+            break;
+          case '>':
+            escapada += "&gt;";
+            break;
+          case '"':
+            escapada += aspas ? "&quot;" : "\"";
+            break;
+          case '\'':
+            escapada += aspas ? apostrofo : "'";
+            break;
+          default:
+            escapada += c;
+        }
+      }
+      if (std::find(formas.begin(), formas.end(), escapada) == formas.end()) {
+        formas.push_back(std::move(escapada));
+      }
+    }
+  }
+  // Longest first, so that no form is left half masked by a shorter one.
+  std::sort(formas.begin(), formas.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::string out(texto);
+  for (const std::string& forma : formas) {
+    std::size_t pos = 0;
+    while ((pos = out.find(forma, pos)) != std::string::npos) {
+      out.replace(pos, forma.size(), kATMSenhaMascarada);
+      pos += kATMSenhaMascarada.size();
+    }
+  }
   return out;
 }
 

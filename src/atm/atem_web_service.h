@@ -30,6 +30,14 @@ std::string ATMDefaultHost();
 std::string ATMDefaultWSDLLocation();
 std::string ATMDefaultEndpoint();
 
+// A request that cannot be sent: a parameter that is not valid UTF-8 or holds
+// a character XML 1.0 cannot carry. It belongs to the document, not to the
+// connection.
+class EATMRequisicaoInvalida : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // A SOAP fault answered by the service. The message is the fault's text.
 class ESOAPFault : public std::runtime_error {
  public:
@@ -51,6 +59,9 @@ class TXSDateTime {
  public:
   // "YYYY-MM-DDThh:mm:ss[.fff...][Z|(+|-)hh:mm]"; throws std::invalid_argument.
   static TXSDateTime Parse(std::string_view text);
+  // As Parse, but also takes a blank in place of the "T" and a zone written
+  // without its colon ("-0300"); none when the text still does not read.
+  static std::optional<TXSDateTime> TryParseLenient(std::string_view text);
   const DateTime& Value() const { return FValue; }
   // Minutes east of UTC; empty when the text had no zone.
   std::optional<int> UtcOffsetMinutes() const { return FOffset; }
@@ -157,9 +168,12 @@ using Array_Of_DadosSeguro = std::vector<std::unique_ptr<DadosSeguro>>;
 class SuccessProcesso : public TRemotable {
  public:
   ~SuccessProcesso() override;
-  // Null when the answer had none.
+  // Null when the answer had none, or a text no dateTime reading accepts
+  // (dhAverbacaoTexto keeps what was written).
   const TXSDateTime* dhAverbacao() const { return FdhAverbacao.get(); }
   void SetdhAverbacao(std::unique_ptr<TXSDateTime> v) { FdhAverbacao = std::move(v); }
+  const std::string& dhAverbacaoTexto() const { return FdhAverbacaoTexto; }
+  void SetdhAverbacaoTexto(std::string v) { FdhAverbacaoTexto = std::move(v); }
   const std::string& Protocolo() const { return FProtocolo; }
   void SetProtocolo(std::string v) { FProtocolo = std::move(v); }
   const Array_Of_DadosSeguro& DadosSeguro() const { return FDadosSeguro; }
@@ -168,6 +182,7 @@ class SuccessProcesso : public TRemotable {
 
  private:
   std::unique_ptr<TXSDateTime> FdhAverbacao;
+  std::string FdhAverbacaoTexto;
   std::string FProtocolo;
   Array_Of_DadosSeguro FDadosSeguro;
   bool FDadosSeguro_Specified = false;
@@ -178,11 +193,14 @@ class SuccessProcessoMDFe : public TRemotable {
   ~SuccessProcessoMDFe() override;
   const TXSDateTime* dhChancela() const { return FdhChancela.get(); }
   void SetdhChancela(std::unique_ptr<TXSDateTime> v) { FdhChancela = std::move(v); }
+  const std::string& dhChancelaTexto() const { return FdhChancelaTexto; }
+  void SetdhChancelaTexto(std::string v) { FdhChancelaTexto = std::move(v); }
   const std::string& Protocolo() const { return FProtocolo; }
   void SetProtocolo(std::string v) { FProtocolo = std::move(v); }
 
  private:
   std::unique_ptr<TXSDateTime> FdhChancela;
+  std::string FdhChancelaTexto;
   std::string FProtocolo;
 };
 
@@ -198,9 +216,13 @@ class Retorno : public TRemotable {
   const std::string& CNPJCli() const { return FCNPJCli; }
   void SetCNPJCli(std::string v);
   bool CNPJCli_Specified() const { return FCNPJCli_Specified; }
+  // Specified only when the text read as a whole number; TpDocTexto keeps
+  // what was written.
   std::int64_t TpDoc() const { return FTpDoc; }
   void SetTpDoc(std::int64_t v);
   bool TpDoc_Specified() const { return FTpDoc_Specified; }
+  const std::string& TpDocTexto() const { return FTpDocTexto; }
+  void SetTpDocTexto(std::string v) { FTpDocTexto = std::move(v); }
   const std::string& InfAdic() const { return FInfAdic; }
   void SetInfAdic(std::string v);
   bool InfAdic_Specified() const { return FInfAdic_Specified; }
@@ -223,6 +245,7 @@ class Retorno : public TRemotable {
   bool FCNPJCli_Specified = false;
   std::int64_t FTpDoc = 0;
   bool FTpDoc_Specified = false;
+  std::string FTpDocTexto;
   std::string FInfAdic;
   bool FInfAdic_Specified = false;
   ErrosProcesso FErros;
@@ -298,13 +321,25 @@ std::unique_ptr<ATMWebSvrPortType> GetATMWebSvrPortType(bool UseWSDL = true, std
 
 // The request envelope of an operation, exactly as sent (exposed for tests
 // and tools). Parameters are (name, value) pairs in order. Throws
-// std::invalid_argument when a value is not valid UTF-8 or holds a character
+// EATMRequisicaoInvalida when a value is not valid UTF-8 or holds a character
 // XML 1.0 cannot carry.
 std::string ATMSoapRequest(std::string_view operation,
                            const std::vector<std::pair<std::string, std::string>>& parameters);
 
-// Reads an answer body of averbaNFe/averbaCTe (null: no result record).
-// Throws on a SOAP fault or on an answer that is no SOAP envelope.
+// What stands in place of the AT&M password in everything written of the
+// exchanges.
+inline constexpr std::string_view kATMSenhaMascarada = "********";
+// `texto` with every spelling of the password (as written, and XML-escaped
+// in the usual ways) replaced by kATMSenhaMascarada; unchanged for an empty
+// password.
+std::string ATMMascararSenha(std::string_view texto, std::string_view senha);
+
+// Reads an answer body of averbaNFe/averbaCTe (null: no result record). The
+// body is UTF-8 text (the transport decodes what arrives in another charset);
+// an encoding named by its XML declaration is not applied again. Fields the
+// service does not read never fail an answer: a TpDoc or a date that does not
+// read keeps its text only. Throws on a SOAP fault or on an answer that is no
+// SOAP envelope.
 std::unique_ptr<Retorno> ATMLerRetorno(std::string_view answer);
 std::unique_ptr<RetornoMDFe> ATMLerRetornoMDFe(std::string_view answer);
 

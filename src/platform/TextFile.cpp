@@ -302,6 +302,23 @@ std::string FromCodePage(std::string_view bytes, const std::string& codePage) {
   return out;
 }
 
+std::optional<std::string> FromCodePageStrict(std::string_view bytes, const std::string& codePage) {
+  if (IsUtf8Name(codePage)) {
+    if (SanitizeUtf8(bytes, ReplacementUtf8()) != bytes) {
+      return std::nullopt;
+    }
+    return std::string(bytes);
+  }
+  Iconv cd("UTF-8", codePage);
+  std::string out;
+  out.reserve(bytes.size());
+  std::string_view in = bytes;
+  if (cd.Convert(in, out) != Iconv::Result::Done) {
+    return std::nullopt;
+  }
+  return out;
+}
+
 TextEncoding DetectEncoding(std::string_view bytes, std::size_t* bomLength) {
   TextEncoding encoding = TextEncoding::Ansi;
   std::size_t length = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ std::string AnsiCodePage();
 // std::runtime_error.
 std::string ToCodePage(std::string_view utf8, const std::string& codePage);
 std::string FromCodePage(std::string_view bytes, const std::string& codePage);
+// As FromCodePage, but none when a byte sequence is not defined in the code
+// page (nothing is replaced). Throws std::runtime_error for an unknown code
+// page.
+std::optional<std::string> FromCodePageStrict(std::string_view bytes, const std::string& codePage);
 
 // The encoding named by the byte-order mark at the start of raw bytes
 // (Ansi when there is none) and the length of that mark.

@@ -2,6 +2,7 @@
 
 #include "db/MemTable.h"
 #include "db/Session.h"
+#include "db/Transaction.h"
 #include "queue/AtemAverbacaoEnvioRepository.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "queue/AtemFilaModel.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -86,13 +88,6 @@ void TAtemAverbacaoEnvioService::EnviarParaFila() {
   try {
     GravarFila(*vcds);
   } catch (const std::exception& e) {
-    if (fdblogin.InTransaction()) {
-      try {
-        fdblogin.Rollback();
-      } catch (const std::exception&) {
-        // The cause of the failure is what the caller must see.
-      }
-    }
     throw std::runtime_error(std::string("Mensagem ao usuário: Erro ao gravar fila.") + '\r' +
                              "Mensagem ao desenvolvedor: Erro ao executar método "
                              "TAtemAverbacaoEnvioService.EnviarParaFila >> " +
@@ -101,10 +96,10 @@ void TAtemAverbacaoEnvioService::EnviarParaFila() {
 }
 
 void TAtemAverbacaoEnvioService::GravarFila(db::MemTable& vcds) {
+  // Every candidate or none: rolled back when the walk ends by an error.
+  std::optional<db::Transaction> transacao;
   try {
-    if (!fdblogin.InTransaction()) {
-      fdblogin.StartTransaction();
-    }
+    transacao.emplace(fdblogin);
   } catch (const std::exception&) {
     throw std::runtime_error("if not fdblogin.InTransaction then");
   }
@@ -143,9 +138,7 @@ void TAtemAverbacaoEnvioService::GravarFila(db::MemTable& vcds) {
     }
   }
 
-  if (fdblogin.InTransaction()) {
-    fdblogin.Commit();
-  }
+  transacao->Commit();
 }
 
 void TAtemAverbacaoEnvioService::SalvarFiltros() {

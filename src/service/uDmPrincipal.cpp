@@ -1,15 +1,22 @@
 #include "service/uDmPrincipal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "atm/atem_web_service.h"
 #include "platform/TextFile.h"
 
 namespace vx {
 namespace {
+
+bool IsAsciiText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool Utf8Valido(std::string_view bytes) {
   return FromCodePage(bytes, "UTF-8") == bytes;
@@ -54,8 +61,9 @@ TdmPrincipal::TdmPrincipal(std::filesystem::path pastaSpool)
   FHTTPRIO1.OnBeforeExecute = [this](const std::string& method, std::string_view request) {
     HTTPRIO1BeforeExecute(method, request);
   };
-  FHTTPRIO1.OnAfterExecute = [this](const std::string& method, std::string_view response) {
-    HTTPRIO1AfterExecute(method, response);
+  FHTTPRIO1.OnAfterExecute = [this](const std::string& method, std::string_view response,
+                                    const THTTPRIO::TRespostaDecodificada& texto) {
+    HTTPRIO1AfterExecute(method, response, texto);
   };
 }
 
@@ -123,10 +131,28 @@ void TdmPrincipal::HTTPRIO1BeforeExecute(const std::string& /*MethodName*/,
 }
 
 void TdmPrincipal::HTTPRIO1AfterExecute(const std::string& /*MethodName*/,
-                                        std::string_view SOAPResponse) {
+                                        std::string_view SOAPResponse,
+                                        const THTTPRIO::TRespostaDecodificada& Texto) {
   CriarPasta();
   slXmlResponse.clear();
-  slXmlResponse = GravarLinhas(ArquivoResponse(), SOAPResponse);
+  const std::string texto = ATMMascararSenha(Texto.Texto, FSenhaWebService);
+  slXmlResponse = SplitLines(texto);
+  const TextEncoding marca = DetectEncoding(SOAPResponse);
+  if (marca == TextEncoding::Ansi) {
+    // The bytes as they came, line breaks as CR LF, the password masked also
+    // as the answer's charset spells it.
+    std::string bytes = ATMMascararSenha(SOAPResponse, FSenhaWebService);
+    if (!FSenhaWebService.empty() && !IsAsciiText(FSenhaWebService)) {
+      try {
+        bytes = ATMMascararSenha(bytes, ToCodePage(FSenhaWebService, Texto.Charset));
+      } catch (const std::runtime_error&) {
+        // A charset iconv does not know was not what the text was read as.
+      }
+    }
+    GravarBytes(ArquivoResponse(), JoinLines(SplitLines(bytes)));
+  } else {
+    WriteTextFile(ArquivoResponse(), slXmlResponse, marca);  // the mark's encoding, kept
+  }
   slXml.clear();
   slXml.push_back(JoinLines(slXmlResponse));
 }

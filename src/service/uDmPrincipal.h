@@ -7,6 +7,7 @@
 
 #include "atm/AtemWebService.h"
 #include "atm/HTTPRIO.h"
+#include "atm/atem_web_service.h"
 
 namespace vx {
 
@@ -17,16 +18,18 @@ namespace vx {
 // first call (only that last folder). Each call writes
 //   atem_transacao_<NumTransVenda>_request.xml   (the request as sent, with
 //                                                 the password masked)
-//   atem_transacao_<NumTransVenda>_response.xml  (the answer as received)
-// replacing the files of an earlier call with the same number. The text keeps
-// a byte-order mark when it has one, every line break becomes CR LF and the
-// last line ends with CR LF too.
+//   atem_transacao_<NumTransVenda>_response.xml  (the answer's bytes as
+//                                                 received)
+// replacing the files of an earlier call with the same number. The bytes stay
+// as they came, in whatever charset, except that every line break becomes
+// CR LF, the last line ends with CR LF too, and the AT&M password
+// (SetSenhaWebService) is masked wherever it shows, also in the answer.
 //
 // Calls are made one at a time: nothing here is locked.
 class TdmPrincipal : public TModuloDeDadosAtem {
  public:
   // What the request file shows in place of the password.
-  static constexpr std::string_view kSenhaMascarada = "********";
+  static constexpr std::string_view kSenhaMascarada = kATMSenhaMascarada;
 
   explicit TdmPrincipal(std::filesystem::path pastaSpool);
   TdmPrincipal(const TdmPrincipal&) = delete;
@@ -45,6 +48,11 @@ class TdmPrincipal : public TModuloDeDadosAtem {
   const std::vector<std::string>& Xml() const { return slXml; }
   // Xml read as one text: each entry followed by CR LF.
   std::string XmlText() const override;
+  // Forgets the latest answer, so that a call that gets none leaves none.
+  void LimparXml() override { slXml.clear(); }
+
+  // The password to mask in what is written of the exchanges (none: empty).
+  void SetSenhaWebService(const std::string& Value) override { FSenhaWebService = Value; }
 
   std::filesystem::path PastaAtem() const { return FPastaAtem; }
   std::filesystem::path ArquivoRequest() const;
@@ -53,7 +61,9 @@ class TdmPrincipal : public TModuloDeDadosAtem {
   // The client's hooks (wired by the constructor). Write the exchange files;
   // a write error propagates and ends the call.
   void HTTPRIO1BeforeExecute(const std::string& MethodName, std::string_view SOAPRequest);
-  void HTTPRIO1AfterExecute(const std::string& MethodName, std::string_view SOAPResponse);
+  // SOAPResponse: the bytes as received; Texto: the same answer as UTF-8.
+  void HTTPRIO1AfterExecute(const std::string& MethodName, std::string_view SOAPResponse,
+                            const THTTPRIO::TRespostaDecodificada& Texto);
 
   // The request with the content of every <senha> element replaced by
   // kSenhaMascarada.
@@ -68,6 +78,7 @@ class TdmPrincipal : public TModuloDeDadosAtem {
   std::vector<std::string> slXmlRequest;
   std::vector<std::string> slXmlResponse;
   std::string FNumTransVenda;
+  std::string FSenhaWebService;
   // scriptDadosSeguro (the insurance write-back script) belongs to the
   // write-back unit and is not kept here.
 };

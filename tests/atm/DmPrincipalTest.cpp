@@ -151,6 +151,77 @@ TEST_F(DmPrincipalTest, Utf8AnswerStaysByteForByteUnderAnEightBitCodePage) {
   EXPECT_NE(dm.XmlText().find("<Numero>ação</Numero>"), std::string::npos);
 }
 
+// The answer's bytes stay as they came whatever their charset; the text in
+// memory (the log's raw answer) is read by the declared charset, and bytes
+// that do not fit it are read in the code page with a warning.
+TEST_F(DmPrincipalTest, AnswerInLatin1IsKeptAsReceivedAndReadByItsCharset) {
+  const ScopedCodePage codePage("CP1252");
+  std::vector<std::string> avisos;
+  dm.HTTPRIO1().OnWarning = [&](const std::string& aviso) { avisos.push_back(aviso); };
+  struct Caso {
+    std::string Nome;
+    std::string ContentType;
+    std::string Declaracao;
+    bool Aviso;
+  };
+  const std::vector<Caso> casos = {
+      {"declarado no cabeçalho", "text/xml; charset=ISO-8859-1", "<?xml version=\"1.0\"?>", false},
+      {"declarado no XML", "text/xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false},
+      {"sem declaração", "text/xml", "<?xml version=\"1.0\"?>", false},
+      {"declarado como UTF-8", "text/xml; charset=utf-8", "<?xml version=\"1.0\"?>", true},
+  };
+  dm.SetNumTransVenda("41");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    avisos.clear();
+    const std::string corpo = test::Soap11("<Response><Numero>a\xE7\xE3o</Numero></Response>");
+    const std::string latin1 = c.Declaracao + corpo.substr(corpo.find("?>") + 2);
+    server.Answer(200, c.ContentType, latin1);
+    const auto r = Averbar("p", "<NFe/>");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Numero(), "ação");
+    EXPECT_EQ(ReadFile(dm.ArquivoResponse()), latin1 + "\r\n");
+    EXPECT_NE(dm.XmlText().find("<Numero>ação</Numero>"), std::string::npos);
+    EXPECT_EQ(dm.XmlText().find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD
+    EXPECT_EQ(avisos.size(), c.Aviso ? 1U : 0U);
+  }
+}
+
+// A fault or an error text that repeats the request must not leave the
+// password in the response file or in the text the log keeps.
+TEST_F(DmPrincipalTest, PasswordEchoedByTheAnswerIsMasked) {
+  const std::string senha = "qu\xC3\xA9ijo&<1";  // "quéijo&<1"
+  dm.SetSenhaWebService(senha);
+  dm.SetNumTransVenda("42");
+  struct Caso {
+    std::string Nome;
+    std::string ContentType;
+    std::string Corpo;
+  };
+  const std::vector<Caso> casos = {
+      {"escapada", "text/xml; charset=utf-8",
+       test::Soap11("<Response><Numero>senha qu\xC3\xA9ijo&amp;&lt;1</Numero></Response>")},
+      {"em CDATA", "text/xml; charset=utf-8",
+       test::Soap11("<Response><Numero><![CDATA[senha qu\xC3\xA9ijo&<1]]></Numero></Response>")},
+      {"em Latin-1", "text/xml; charset=ISO-8859-1",
+       test::Soap11("<Response><Numero>senha qu\xE9ijo&amp;&lt;1</Numero></Response>")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    server.Answer(200, c.ContentType, c.Corpo);
+    const auto r = Averbar(senha, "<NFe/>");
+    ASSERT_NE(r, nullptr);
+    const std::string arquivo = ReadFile(dm.ArquivoResponse());
+    EXPECT_EQ(arquivo.find("ijo"), std::string::npos) << arquivo;
+    EXPECT_NE(arquivo.find("senha ********"), std::string::npos) << arquivo;
+    EXPECT_EQ(dm.XmlText().find("ijo"), std::string::npos) << dm.XmlText();
+    EXPECT_NE(dm.XmlText().find("senha ********"), std::string::npos);
+  }
+  EXPECT_EQ(ATMMascararSenha("abc", ""), "abc");
+  EXPECT_EQ(ATMMascararSenha("x'y\"z x&apos;y&quot;z x&#39;y&quot;z", "x'y\"z"),
+            "******** ******** ********");
+}
+
 TEST_F(DmPrincipalTest, FailedCallKeepsThePreviousAnswer) {
   dm.SetNumTransVenda("1");
   server.Answer(200, "text/xml", test::Soap11("<Response><Numero>boa</Numero></Response>"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "AtmTestSupport.h"
@@ -160,8 +162,8 @@ TEST_F(SoapClientTest, EveryOperationPostsItsElementAndActionFromTheTemplate) {
 
 TEST_F(SoapClientTest, DocumentWithCharacterXmlCannotCarryIsRefusedBeforeSending) {
   auto port = Port();
-  EXPECT_THROW(port->averbaNFe("u", "p", "c", std::string("<a>\x01</a>")), std::invalid_argument);
-  EXPECT_THROW(port->averbaNFe("u", "p", "c", std::string("<a>\xC3</a>")), std::invalid_argument);
+  EXPECT_THROW(port->averbaNFe("u", "p", "c", std::string("<a>\x01</a>")), EATMRequisicaoInvalida);
+  EXPECT_THROW(port->averbaNFe("u", "p", "c", std::string("<a>\xC3</a>")), EATMRequisicaoInvalida);
   EXPECT_TRUE(server.Seen().empty());
 }
 
@@ -173,7 +175,8 @@ TEST_F(SoapClientTest, HooksSeeTheRequestSentAndTheAnswerRead) {
     method = m;
     before = request;
   };
-  rio.OnAfterExecute = [&](const std::string&, std::string_view response) { after = response; };
+  rio.OnAfterExecute = [&](const std::string&, std::string_view response,
+                           const THTTPRIO::TRespostaDecodificada&) { after = response; };
   Port()->averbaCTe("u", "p", "c", "<CTe/>");
   EXPECT_EQ(method, "averbaCTe");
   EXPECT_EQ(before, server.Seen().at(0).Body);
@@ -232,17 +235,6 @@ TEST_F(SoapClientTest, AnswersThatEndTheCallWithAnError) {
        "text/xml",
        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>",
        {"Body"}},
-      {"bad TpDoc",
-       200,
-       "text/xml",
-       Soap11("<Response><TpDoc>12a</TpDoc></Response>"),
-       {"TpDoc", "12a"}},
-      {"bad dhAverbacao",
-       200,
-       "text/xml",
-       Soap11("<Response><Averbado><dhAverbacao>2024-02-30T10:00:00</dhAverbacao>"
-              "</Averbado></Response>"),
-       {"dhAverbacao"}},
   };
   for (const FailingAnswer& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -259,9 +251,93 @@ TEST_F(SoapClientTest, AnswersThatEndTheCallWithAnError) {
   }
 }
 
+// Fields the service never reads do not fail an answer: their text is kept
+// and a typed value is read where it can be.
+TEST_F(SoapClientTest, UnreadFieldsInUnexpectedFormsKeepTheirText) {
+  struct Caso {
+    std::string Tpdoc;
+    bool TpDocLido;
+    std::string Data;
+    std::optional<DateTime> DataLida;
+  };
+  const std::vector<Caso> casos = {
+      {"12a", false, "2024-02-30T10:00:00", std::nullopt},
+      {"NFe", false, "2024-03-05 10:20:30", DateTime{2024, 3, 5, 10, 20, 30, 0}},
+      {" 57 ", true, "2024-03-05T10:20:30-0300", DateTime{2024, 3, 5, 10, 20, 30, 0}},
+      {"", false, "amanhã", std::nullopt},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Tpdoc + " / " + c.Data);
+    const auto r =
+        CallWith(200, "text/xml",
+                 Soap11("<Response><TpDoc>" + c.Tpdoc + "</TpDoc><Averbado><dhAverbacao>" + c.Data +
+                        "</dhAverbacao><Protocolo>P1</Protocolo></Averbado></Response>"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->TpDocTexto(), c.Tpdoc);
+    EXPECT_EQ(r->TpDoc_Specified(), c.TpDocLido);
+    ASSERT_NE(r->Averbado(), nullptr);
+    EXPECT_EQ(r->Averbado()->Protocolo(), "P1");
+    EXPECT_EQ(r->Averbado()->dhAverbacaoTexto(), c.Data);
+    if (c.DataLida) {
+      ASSERT_NE(r->Averbado()->dhAverbacao(), nullptr);
+      EXPECT_EQ(r->Averbado()->dhAverbacao()->Value(), *c.DataLida);
+    } else {
+      EXPECT_EQ(r->Averbado()->dhAverbacao(), nullptr);
+    }
+  }
+}
+
+// Answers in another charset reach the reader as UTF-8, with nothing
+// replaced; what is not valid in its declared charset is read in the code
+// page and said so.
+TEST(SoapAnswerCharset, AnswersAreDecodedByTheirDeclaredCharset) {
+  const std::string utf8 = "Seguradora Simula\xC3\xA7\xC3\xA3o";
+  const std::string latin1 = "Seguradora Simula\xE7\xE3o";
+  struct Caso {
+    std::string Nome;
+    std::string ContentType;
+    std::string Bytes;
+    std::string Charset;
+    bool Aviso;
+  };
+  const std::string declaracaoLatin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>";
+  const std::vector<Caso> casos = {
+      {"UTF-8 declarado", "text/xml; charset=utf-8", "<a>" + utf8, "utf-8", false},
+      {"Latin-1 no cabeçalho", "text/xml; charset=\"ISO-8859-1\"", "<a>" + latin1, "ISO-8859-1",
+       false},
+      {"Latin-1 na declaração", "text/xml", declaracaoLatin + latin1, "ISO-8859-1", false},
+      {"o cabeçalho vale mais que a declaração", "text/xml;charset=ISO-8859-1",
+       "<?xml version='1.0' encoding='UTF-8'?><a>" + latin1, "ISO-8859-1", false},
+      {"sem declaração, UTF-8 válido", "text/xml", "<a>" + utf8, "UTF-8", false},
+      {"sem declaração, Latin-1", "text/xml", "<a>" + latin1, "ISO-8859-1", true},
+      {"Latin-1 declarado como UTF-8", "text/xml; charset=UTF-8", "<a>" + latin1, "ISO-8859-1",
+       true},
+      {"conjunto desconhecido", "text/xml; charset=x-nenhum", "<a>" + latin1, "ISO-8859-1", true},
+  };
+  // Under the C locale the code page is UTF-8: what is not UTF-8 then reads
+  // as ISO-8859-1, which takes every byte.
+  ::setenv("ORVALIS_CODEPAGE", "UTF-8", 1);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    const THTTPRIO::TRespostaDecodificada r = THTTPRIO::DecodificarResposta(c.Bytes, c.ContentType);
+    EXPECT_EQ(r.Texto.substr(r.Texto.size() - utf8.size()), utf8);
+    EXPECT_EQ(r.Charset, c.Charset);
+    EXPECT_EQ(!r.Aviso.empty(), c.Aviso) << r.Aviso;
+  }
+  // With a code page of its own, an undeclared answer is read in it.
+  ::setenv("ORVALIS_CODEPAGE", "CP1252", 1);
+  const THTTPRIO::TRespostaDecodificada r =
+      THTTPRIO::DecodificarResposta("<a>" + latin1 + "\x80", "text/xml");
+  EXPECT_EQ(r.Texto, "<a>" + utf8 + "\xE2\x82\xAC");
+  EXPECT_EQ(r.Charset, "CP1252");
+  EXPECT_TRUE(r.Aviso.empty());
+  ::unsetenv("ORVALIS_CODEPAGE");
+}
+
 TEST_F(SoapClientTest, RejectedAnswerDoesNotReachTheAfterHook) {
   bool called = false;
-  rio.OnAfterExecute = [&](const std::string&, std::string_view) { called = true; };
+  rio.OnAfterExecute = [&](const std::string&, std::string_view,
+                           const THTTPRIO::TRespostaDecodificada&) { called = true; };
   EXPECT_THROW(CallWith(404, "text/xml", Soap11(kOkResult)), ESOAPHTTPException);
   EXPECT_THROW(CallWith(200, "text/html", "<html/>"), ESOAPHTTPException);
   EXPECT_FALSE(called);

@@ -3,6 +3,7 @@
 // insurance data, endorsed value under a locale with a decimal comma.
 
 #include "QueuePassSupport.h"
+#include "platform/Text.h"
 
 namespace vx::test {
 namespace {
@@ -59,7 +60,10 @@ TEST_P(AnswerShapeTest, EachAnswerIsKeptAsItsShapeSays) {
       {"resposta sem registro de resultado", "", Log::Nenhum, "", "", std::nullopt, 0, false},
       {"dois filhos, nenhum Result", "<A>1</A><B>2</B>", Log::Nenhum, "", "", std::nullopt, 0,
        false},
-      {"aceito sem Averbado", Retorno(""), Log::SemCodigo, "", "", std::nullopt, 0, true},
+      {"sem Erros nem Averbado: recusa nossa", Retorno(""), Log::ComCodigo, "L02",
+       "Resposta do AT&M sem Erros nem Averbado", std::nullopt, 0, false},
+      {"Erros vazio e sem Averbado", Retorno("<Erros/>"), Log::ComCodigo, "L02",
+       "Resposta do AT&M sem Erros nem Averbado", std::nullopt, 0, false},
       {"Averbado sem DadosSeguro", Retorno(Averbado("")), Log::SemCodigo, "", "", std::nullopt, 0,
        true},
       {"dois erros: vale o primeiro",
@@ -126,7 +130,7 @@ TEST_P(AnswerShapeTest, EachAnswerIsKeptAsItsShapeSays) {
     }
   }
   // The raw answer keeps the whole description that the log column cuts.
-  const std::vector<LinhaLog> longa = Logs(static_cast<double>(nf.documents[7].transaction));
+  const std::vector<LinhaLog> longa = Logs(static_cast<double>(nf.documents[8].transaction));
   ASSERT_EQ(longa.size(), 1U);
   EXPECT_NE(longa[0].XmlRetorno.find(descricaoLonga), std::string::npos);
   EXPECT_EQ(atm.SoapRequests(), static_cast<int>(casos.size()));
@@ -141,7 +145,7 @@ TEST_P(AnswerShapeTest, AcceptedWithoutInsuranceDataLeavesTheItemForTheNextPass)
   GravarLog(recusadoAntes, "AVERBARNFE", "010");
   Enfileirar(aceito, "AVERBARNFE");
   Enfileirar(recusadoAntes, "AVERBARNFE");
-  atm.Responder(Retorno(""));
+  atm.Responder(Retorno(Averbado("")));
 
   ASSERT_NO_THROW(Processar());
   EXPECT_EQ(atm.SoapRequests(), 2);
@@ -183,8 +187,8 @@ TEST_P(AnswerShapeTest, TooLongDescriptionFromTheSimulatorIsStoredCutAndTheItemR
   ASSERT_EQ(logs.size(), 1U);
   EXPECT_EQ(logs[0].CodErroAtem, "005");
   const std::string inteira = "Valor total do documento ausente ou inválido: \"" + valor + "\"";
-  EXPECT_EQ(logs[0].DescricaoErroAtem, TAtemWebService::Recortar(inteira, 256));
-  EXPECT_EQ(TAtemWebService::Recortar(logs[0].DescricaoErroAtem, 1000).size(),
+  EXPECT_EQ(logs[0].DescricaoErroAtem, Utf8TruncateChars(inteira, 256));
+  EXPECT_EQ(Utf8TruncateChars(logs[0].DescricaoErroAtem, 1000).size(),
             logs[0].DescricaoErroAtem.size());
   EXPECT_NE(logs[0].XmlRetorno.find(valor), std::string::npos);
 }

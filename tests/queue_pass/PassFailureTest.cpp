@@ -19,7 +19,7 @@ class PassFailureTest : public QueuePassTest {};
 TEST_P(PassFailureTest, ConnectionFailureOnThirdItemKeepsTheFirstTwo) {
   const sample::Summary nf = Gerar(4, false, false);
   const std::vector<sample::Document>& d = nf.documents;
-  CodigoAtem("3", "FAULT");  // the simulator answers this code with a SOAP fault
+  CodigoAtem("3", "DROP");  // the simulator drops the connection for this code
   ExecParam("UPDATE VXNFSAID SET CODFILIAL = '3' WHERE NUMTRANSVENDA = :NUMTRANSVENDA", Num(d[2]));
   for (const sample::Document& doc : d) {
     Enfileirar(Num(doc), "AVERBARNFE");
@@ -29,7 +29,7 @@ TEST_P(PassFailureTest, ConnectionFailureOnThirdItemKeepsTheFirstTwo) {
     Processar();
     FAIL() << "the pass should end with the connection error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(kConexao) + "Falha simulada do serviço AT&M");
+    EXPECT_TRUE(std::string(e.what()).starts_with(kConexao)) << e.what();
   }
   EXPECT_FALSE(session->InTransaction());
 
@@ -58,7 +58,7 @@ TEST_P(PassFailureTest, ConnectionFailureOnThirdItemKeepsTheFirstTwo) {
   }
   int falhas = 0;
   for (const sim::LedgerEntry& e : simulador->Ledger()) {
-    falhas += e.CodAtm == "FAULT" ? 1 : 0;
+    falhas += e.CodAtm == "DROP" ? 1 : 0;
   }
   EXPECT_EQ(falhas, 1);
   EXPECT_EQ(simulador->Ledger().size(), 5U);
@@ -72,7 +72,6 @@ struct FalhaDoServico {
 
 TEST_P(PassFailureTest, EveryServiceFailureNestsUnderTheConnectionMessage) {
   const std::vector<FalhaDoServico> casos = {
-      {"SOAP fault", "FAULT", "Falha simulada do serviço AT&M"},
       {"HTTP 500 sem envelope", "HTTP500", ""},
       {"página HTML", "HTML", ""},
       {"conexão derrubada", "DROP", ""},
@@ -121,9 +120,6 @@ TEST_P(PassFailureTest, AWriteFailureRollsBackOnlyTheItemInProgress) {
       {"log", "VXINTEGRACAOATEMLOG", "INSERT", "NEW",
        "proc.Processar; >> Erro ao salvar o Log. Mensagem do erro: TAtemLogRepository.Salvar >> "
        "Método TAtemLogRepository.Salvar >>> "},
-      {"seguro", "VXNFSAID", "UPDATE", "NEW",
-       "proc.Processar; >> Erro ao salvar o Seguro. Mensagem do erro: Método "
-       "TAtemSeguraRepository.Atualizar >>> "},
       {"fila", "VXINTEGRACAOATEMFILA", "DELETE", "OLD",
        "proc.Processar; >> Erro na exclusão da fila. Mensagem do erro: TAtemFilaRepository.Excluir "
        ">> Erro ocorrido no método TAtemFilaRepository.Excluir"},
@@ -170,6 +166,47 @@ TEST_P(PassFailureTest, AWriteFailureRollsBackOnlyTheItemInProgress) {
     EXPECT_TRUE(NaFila(Num(d[2]), "AVERBARNFE"));
     EXPECT_EQ(ChamadasDe(d[2].accessKey), 0);
   }
+}
+
+// The insurer's data that cannot be written never costs the record of what
+// AT&M answered: the error goes to the cycle's log and the pass goes on.
+TEST_P(PassFailureTest, AWriteBackFailureKeepsTheAnswerAndThePassGoesOn) {
+  if (IsPostgreSql()) {
+    Exec(
+        "CREATE FUNCTION RECUSAR() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION 'recusado pelo teste'; END $$");
+  }
+  const sample::Summary nf = Gerar(3, false, false);
+  const std::vector<sample::Document>& d = nf.documents;
+  const std::string quando = "NEW.NUMTRANSVENDA = " + std::to_string(d[1].transaction);
+  Exec(IsPostgreSql() ? "CREATE TRIGGER RECUSAR BEFORE UPDATE ON VXNFSAID FOR EACH ROW WHEN (" +
+                            quando + ") EXECUTE FUNCTION RECUSAR()"
+                      : "CREATE TRIGGER RECUSAR BEFORE UPDATE ON VXNFSAID WHEN " + quando +
+                            " BEGIN SELECT RAISE(ABORT, 'recusado pelo teste'); END");
+  for (const sample::Document& doc : d) {
+    Enfileirar(Num(doc), "AVERBARNFE");
+  }
+  ASSERT_NO_THROW(Processar());
+  for (const sample::Document& doc : d) {
+    SCOPED_TRACE(doc.transaction);
+    EXPECT_FALSE(NaFila(Num(doc), "AVERBARNFE"));
+    ASSERT_EQ(Logs(Num(doc)).size(), 1U);
+    EXPECT_EQ(Logs(Num(doc))[0].CodErroAtem, "NULL");
+    EXPECT_EQ(ChamadasDe(doc.accessKey), 1);
+  }
+  EXPECT_TRUE(SeguroDe(Num(d[0])).Preenchido);
+  EXPECT_FALSE(SeguroDe(Num(d[1])).Preenchido);
+  EXPECT_TRUE(SeguroDe(Num(d[2])).Preenchido);
+  ASSERT_EQ(errosDoPasse.size(), 1U);
+  EXPECT_TRUE(errosDoPasse[0].starts_with(
+      "Erro ao salvar o Seguro. Mensagem do erro: Método TAtemSeguraRepository.Atualizar >>> "))
+      << errosDoPasse[0];
+  EXPECT_NE(errosDoPasse[0].find("recusado pelo teste"), std::string::npos);
+
+  // Not sent again: the log row says it was endorsed.
+  Enfileirar(Num(d[1]), "AVERBARNFE");
+  ASSERT_NO_THROW(Processar());
+  EXPECT_EQ(ChamadasDe(d[1].accessKey), 1);
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(PassFailureTest);

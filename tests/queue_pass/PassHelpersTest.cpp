@@ -50,28 +50,6 @@ INSTANTIATE_TEST_SUITE_P(Textos, ValorAverbadoTest,
                                            Valor{"R$ 10", 0}, Valor{"nan", 0}, Valor{"inf", 0},
                                            Valor{"1e999", 0}, Valor{".", 0}, Valor{"++1", 0}));
 
-struct Corte {
-  std::string Texto;
-  std::size_t Caracteres;
-  std::string Esperado;
-  friend void PrintTo(const Corte& c, std::ostream* os) {
-    *os << '"' << c.Texto << "\" to " << c.Caracteres;
-  }
-};
-
-class RecortarTest : public ::testing::TestWithParam<Corte> {};
-
-TEST_P(RecortarTest, CutsAtCharacterBoundaries) {
-  EXPECT_EQ(TAtemWebService::Recortar(GetParam().Texto, GetParam().Caracteres),
-            GetParam().Esperado);
-}
-
-INSTANTIATE_TEST_SUITE_P(Textos, RecortarTest,
-                         ::testing::Values(Corte{"12345", 3, "123"}, Corte{"12", 3, "12"},
-                                           Corte{"123", 3, "123"}, Corte{"", 3, ""},
-                                           Corte{"ÇÃÕÉ", 3, "ÇÃÕ"}, Corte{"aé€😀b", 4, "aé€😀"},
-                                           Corte{"aé€😀b", 3, "aé€"}, Corte{"é", 0, ""}));
-
 TEST(QueuePassNumero, TransactionNumberIsPlainDecimalText) {
   EXPECT_EQ(TAtemWebService::TextoDoNumero(123), "123");
   EXPECT_EQ(TAtemWebService::TextoDoNumero(1000000000), "1000000000");

@@ -70,6 +70,7 @@ void QueuePassTest::Processar(TEvolucao* evolucao) {
 
 void QueuePassTest::Processar(const TAtemAverbacaoFiltroModel& filtro, TEvolucao* evolucao) {
   TAtemWebService servico(*session, &dm->HTTPRIO1(), evolucao, *dm);
+  servico.SetRegistroDeErro([this](const std::string& erro) { errosDoPasse.push_back(erro); });
   servico.Processar(filtro);
 }
 

@@ -241,6 +241,9 @@ class QueuePassTest : public EngineTest {
   // Calls in the simulator's ledger for an access key.
   int ChamadasDe(const std::string& chave) const;
 
+  // The error lines the pass wrote for items it went on after.
+  std::vector<std::string> errosDoPasse;
+
   std::unique_ptr<PastaTemporaria> spool;
   std::unique_ptr<sim::AtmSimulator> simulador;
   std::unique_ptr<TdmPrincipal> dm;

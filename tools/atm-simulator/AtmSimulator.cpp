@@ -1,6 +1,7 @@
 #include "AtmSimulator.h"
 
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 #include <httplib.h>
 
@@ -280,45 +281,80 @@ std::string ErrosXml(const Documento& d) {
   return x.Str();
 }
 
+// The Latin-1 answers: the same text in ISO-8859-1, declared as the fault
+// says.
+void EmLatin1(SoapAnswer& answer) {
+  constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  std::string declaracao;
+  switch (answer.Kind) {
+    case Fault::Latin1:
+      declaracao = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+      answer.ContentType = "text/xml; charset=ISO-8859-1";
+      break;
+    case Fault::Latin1Undeclared:
+      declaracao = "<?xml version=\"1.0\"?>";
+      answer.ContentType = "text/xml";
+      break;
+    case Fault::Latin1AsUtf8:
+      declaracao = kDeclaracaoUtf8;
+      break;
+    default:
+      return;
+  }
+  std::string body = answer.Body;
+  if (body.starts_with(kDeclaracaoUtf8)) {
+    body.replace(0, kDeclaracaoUtf8.size(), declaracao);
+  }
+  answer.Body = ToCodePage(body, "ISO-8859-1");
+}
+
+}  // namespace
+
+namespace {
+
+struct FaultNameEntry {
+  Fault Kind;
+  std::string_view Name;
+};
+
+constexpr FaultNameEntry kFaultNames[] = {
+    {Fault::None, "NONE"},
+    {Fault::SoapFault, "FAULT"},
+    {Fault::Http500, "HTTP500"},
+    {Fault::Html, "HTML"},
+    {Fault::Slow, "SLOW"},
+    {Fault::Drop, "DROP"},
+    {Fault::Latin1, "LATIN1"},
+    {Fault::Latin1Undeclared, "LATIN1NODECL"},
+    {Fault::Latin1AsUtf8, "LATIN1ASUTF8"},
+    {Fault::OddFields, "ODD"},
+    {Fault::NoOutcome, "EMPTY"},
+    {Fault::BigInsurerData, "BIGDATA"},
+    {Fault::HugeValue, "HUGEVALUE"},
+    {Fault::EchoFault, "ECHO"},
+    {Fault::EchoError, "ECHOERR"},
+};
+
 }  // namespace
 
 std::optional<Fault> FaultFromName(std::string_view name) {
   const std::string n = AsciiUpper(Trim(name));
-  if (n == "NONE" || n.empty()) {
+  if (n.empty()) {
     return Fault::None;
   }
-  if (n == "FAULT") {
-    return Fault::SoapFault;
-  }
-  if (n == "HTTP500") {
-    return Fault::Http500;
-  }
-  if (n == "HTML") {
-    return Fault::Html;
-  }
-  if (n == "SLOW") {
-    return Fault::Slow;
-  }
-  if (n == "DROP") {
-    return Fault::Drop;
+  for (const FaultNameEntry& entry : kFaultNames) {
+    if (entry.Name == n) {
+      return entry.Kind;
+    }
   }
   return std::nullopt;
 }
 
 std::string FaultName(Fault fault) {
-  switch (fault) {
-    case Fault::None:
-      return "NONE";
-    case Fault::SoapFault:
-      return "FAULT";
-    case Fault::Http500:
-      return "HTTP500";
-    case Fault::Html:
-      return "HTML";
-    case Fault::Slow:
-      return "SLOW";
-    case Fault::Drop:
-      return "DROP";
+  for (const FaultNameEntry& entry : kFaultNames) {
+    if (entry.Kind == fault) {
+      return std::string(entry.Name);
+    }
   }
   return "NONE";
 }
@@ -595,13 +631,20 @@ SoapAnswer AtmResponder::Answer(std::string_view body, const std::optional<std::
     case Fault::Drop:
       answer.Entry = std::move(entry);
       return answer;
-    case Fault::Slow:
-    case Fault::None:
+    case Fault::EchoFault:
+      answer.Status = 500;
+      answer.Body = FaultEnvelope("Client", "Requisição recusada: usuario=" + usuario +
+                                                " senha=" + senha + " codatm=" + codatm);
+      answer.Entry = std::move(entry);
+      return answer;
+    default:
       break;
   }
 
   Documento d;
-  if (!FUsers.empty()) {
+  if (answer.Kind == Fault::EchoError) {
+    d = Erro("012", "Senha " + senha + " inválida para o usuário " + usuario);
+  } else if (!FUsers.empty()) {
     const auto user = std::find_if(FUsers.begin(), FUsers.end(),
                                    [&](const SimulatorUser& u) { return u.Usuario == usuario; });
     if (user == FUsers.end() || user->Senha != senha) {
@@ -629,7 +672,7 @@ SoapAnswer AtmResponder::Answer(std::string_view body, const std::optional<std::
       if (!d.Cnpj.empty()) {
         x.Leaf("CNPJCli", d.Cnpj);
       }
-      x.Leaf("TpDoc", kind == "NFe" ? "55" : "57");
+      x.Leaf("TpDoc", answer.Kind == Fault::OddFields ? "NFe" : kind == "NFe" ? "55" : "57");
     }
     if (!d.ErroCodigo.empty()) {
       x.Raw(ErrosXml(d)).Close("Response");
@@ -645,20 +688,36 @@ SoapAnswer AtmResponder::Answer(std::string_view body, const std::optional<std::
                         Fnv1a(operation + ":" + d.Chave + (d.Cancelamento ? ":C" : ":A"))));
       return std::string(buffer);
     }();
+    if (answer.Kind == Fault::NoOutcome) {
+      x.Close("Response");
+      answer.Body = Envelope(operation, x.Str());
+      answer.Entry = std::move(entry);
+      return answer;
+    }
     if (kind == "MDFe") {
       x.Open("Declarado").Leaf("dhChancela", NowBrasilia()).Leaf("Protocolo", protocolo);
       x.Close("Declarado");
       entry.Outcome = "Declarado";
     } else {
-      x.Open("Averbado").Leaf("dhAverbacao", NowBrasilia()).Leaf("Protocolo", protocolo);
+      const bool grande = answer.Kind == Fault::BigInsurerData;
+      std::string nome = "Seguradora Simulação de Cargas S.A.";
+      while (grande && nome.size() < 300) {
+        nome += " Proteção à Carga";  // 250 characters and more, accents included
+      }
+      x.Open("Averbado")
+          .Leaf("dhAverbacao",
+                answer.Kind == Fault::OddFields ? "2024-03-05 10:20:30" : NowBrasilia())
+          .Leaf("Protocolo", protocolo);
       x.Open("DadosSeguro")
           .Leaf("NumeroAverbacao", d.Chave + (d.Cancelamento ? "02" : "01"))
-          .Leaf("CNPJSeguradora", "11222333000181")
-          .Leaf("NomeSeguradora", "Seguradora Simulação de Cargas S.A.")
+          .Leaf("CNPJSeguradora", grande ? "112223330001811122233300018199" : "11222333000181")
+          .Leaf("NomeSeguradora", nome)
           .Leaf("NumApolice", "APL-" + codatm)
           .Leaf("TpMov", d.Cancelamento ? "C" : "N")
           .Leaf("TpDDR", "1");
-      if (d.Valor) {
+      if (answer.Kind == Fault::HugeValue) {
+        x.Leaf("ValorAverbado", "100000000000000000000.00");
+      } else if (d.Valor) {
         x.Leaf("ValorAverbado", *d.Valor);
       }
       x.Leaf("RamoAverbado", "54").Close("DadosSeguro").Close("Averbado");
@@ -673,6 +732,7 @@ SoapAnswer AtmResponder::Answer(std::string_view body, const std::optional<std::
   }
   answer.Body = Envelope(operation, x.Str());
   answer.Entry = std::move(entry);
+  EmLatin1(answer);
   return answer;
 }
 

@@ -24,7 +24,7 @@ class Server;
 
 namespace vx::sim {
 
-// What a call gets instead of its answer.
+// What a call gets instead of its usual answer.
 enum class Fault {
   None,
   SoapFault,  // "FAULT": a SOAP Fault with status 500
@@ -32,12 +32,19 @@ enum class Fault {
   Html,       // "HTML": status 200 with an HTML page
   Slow,       // "SLOW": the answer waits SlowDelay (or until Stop)
   Drop,       // "DROP": headers, then the connection is closed
+  // Answers as odd as real servers write them:
+  Latin1,            // "LATIN1": in ISO-8859-1, declared in the Content-Type and the XML
+  Latin1Undeclared,  // "LATIN1NODECL": in ISO-8859-1, declared nowhere
+  Latin1AsUtf8,      // "LATIN1ASUTF8": in ISO-8859-1 while declaring UTF-8
+  OddFields,         // "ODD": accepted, dhAverbacao "2024-03-05 10:20:30", TpDoc "NFe"
+  NoOutcome,         // "EMPTY": neither Erros nor Averbado
+  BigInsurerData,    // "BIGDATA": accepted, insurer texts longer than the ERP's columns
+  HugeValue,         // "HUGEVALUE": accepted, ValorAverbado 1e20
+  EchoFault,         // "ECHO": a SOAP Fault whose text repeats the request, password included
+  EchoError,         // "ECHOERR": a refusal whose description repeats the password
 };
 
-// "FAULT", "HTTP500", "HTML", "SLOW", "DROP" (and "NONE"); letter case ignored.
-std::optional<Fault> FaultFromName(std::string_view name);
-std::string FaultName(Fault fault);
-
+// The names above (and "NONE"); letter case ignored.
 struct SimulatorOptions {
   std::string Host = "127.0.0.1";
   int Port = 0;          // 0: a free port

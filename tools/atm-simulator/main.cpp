@@ -8,14 +8,18 @@
 //
 //   GET  /20/index.soap?wsdl          the service description (names this server)
 //   POST /20/index.soap               averbaNFe, averbaCTe, declaraMDFe, AddBackMail
-//   POST /control?fault=F&count=N     the next N calls get fault F: FAULT, HTTP500,
-//                                     HTML, SLOW, DROP or NONE (send a body, even an
-//                                     empty one: curl -d '' ...)
+//   POST /control?fault=F&count=N     the next N calls get fault F (below) or NONE
+//                                     (send a body, even an empty one: curl -d '' ...)
 //   GET  /ledger                      the calls answered, as JSON
 //   POST /ledger/reset                clears the ledger and the counters
 //   GET  /stats                       description and SOAP request counts
 //
-// A codatm of FAULT, HTTP500, HTML, SLOW or DROP chooses that fault too.
+// Faults: FAULT (SOAP fault), HTTP500, HTML, SLOW, DROP; odd answers: LATIN1,
+// LATIN1NODECL, LATIN1ASUTF8 (ISO-8859-1 declared, undeclared, declared as
+// UTF-8), ODD (unusual dhAverbacao and TpDoc), EMPTY (neither Erros nor
+// Averbado), BIGDATA (insurer texts too long for the ERP), HUGEVALUE
+// (ValorAverbado 1e20), ECHO and ECHOERR (a fault or a refusal repeating the
+// password). A codatm with one of these names chooses it too.
 
 #include <csignal>
 #include <iostream>
@@ -46,6 +50,13 @@ int main(int argc, char** argv) {
   app.add_option("--users", options.UsersFile,
                  "Accepted users, lines \"usuario;senha;codatm1,codatm2\" (default: all)")
       ->check(CLI::ExistingFile);
+  app.footer(
+      "Faults and odd answers, chosen by POST /control?fault=NAME&count=N or by a codatm of that\n"
+      "name: FAULT (SOAP fault), HTTP500, HTML, SLOW, DROP; LATIN1, LATIN1NODECL, LATIN1ASUTF8\n"
+      "(ISO-8859-1 declared, undeclared, declared as UTF-8), ODD (unusual dhAverbacao and\n"
+      "TpDoc), EMPTY (neither Erros nor Averbado), BIGDATA (insurer texts longer than the ERP's\n"
+      "columns), HUGEVALUE (ValorAverbado 1e20), ECHO and ECHOERR (a fault or a refusal that\n"
+      "repeats the password). GET /ledger lists the calls answered.");
   CLI11_PARSE(app, argc, argv);
   options.Latency = std::chrono::milliseconds(latencyMs);
   options.SlowDelay = std::chrono::milliseconds(slowMs);
