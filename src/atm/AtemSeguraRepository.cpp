@@ -85,6 +85,47 @@ void BindTexto(db::Query& query, const char* nome, const std::optional<std::stri
   }
 }
 
+constexpr const char* kTabela = "VXNFSAID";
+constexpr const char* kNumeroAverbacao = "NUMEROAVERBACAO";
+constexpr const char* kNumeroApolice = "NUMEROAPOLICE";
+constexpr const char* kCnpjSeguradora = "CNPJSEGURADORA";
+constexpr const char* kNomeSeguradora = "NOMESEGURADORA";
+
+// The most a PL/SQL text holds: a cut to it changes nothing.
+constexpr double kSemCorte = 32767;
+
+// The text as its column takes it.
+std::string Cortar(const db::ColumnWidths& larguras, const char* coluna, std::string_view texto) {
+  const auto largura = larguras.find(coluna);
+  return largura == larguras.end() ? std::string(texto) : largura->second.Cut(texto);
+}
+
+std::optional<std::string> CortarSeHouver(const db::ColumnWidths& larguras, const char* coluna,
+                                          const std::optional<std::string>& texto) {
+  if (!texto) {
+    return std::nullopt;
+  }
+  return Cortar(larguras, coluna, *texto);
+}
+
+// The block cuts each text first to a number of characters, then to a
+// number of bytes (SUBSTRB never returns part of a character): a column
+// counted in characters is cut by the first alone, one counted in bytes by
+// the second (n bytes never hold more than n characters).
+void BindCorte(db::Query& query, const db::ColumnWidths& larguras, const char* coluna,
+               const std::string& sufixo) {
+  double caracteres = kSemCorte;
+  double bytes = kSemCorte;
+  if (const auto largura = larguras.find(coluna); largura != larguras.end()) {
+    caracteres = static_cast<double>(largura->second.size);
+    if (largura->second.unit == db::ColumnWidth::Unit::Bytes) {
+      bytes = caracteres;
+    }
+  }
+  query.ParamByName("CARACTERES" + sufixo).SetAsFloat(caracteres);
+  query.ParamByName("BYTES" + sufixo).SetAsFloat(bytes);
+}
+
 }  // namespace
 
 TAtemSeguraRepository::TAtemSeguraRepository(db::Session& dblogin) : fdblogin(dblogin) {}
@@ -113,24 +154,38 @@ std::vector<std::string> TAtemSeguraRepository::SqlRespostasAceitas() {
   };
 }
 
+const db::ColumnWidths& TAtemSeguraRepository::Larguras() {
+  if (!flarguras) {
+    flarguras = db::ReadColumnWidths(fdblogin, kTabela);
+  }
+  return *flarguras;
+}
+
 std::unique_ptr<TAtemSeguroModel> TAtemSeguraRepository::Atualizar(double numTransVenda,
                                                                    const TAtemSeguroModel& seguro) {
+  auto gravado = std::make_unique<TAtemSeguroModel>(seguro);
   try {
+    const db::ColumnWidths& larguras = Larguras();
+    gravado->SetNumeroAverbacao(Cortar(larguras, kNumeroAverbacao, seguro.NumeroAverbacao()));
+    gravado->SetNumApolice(Cortar(larguras, kNumeroApolice, seguro.NumApolice()));
+    gravado->SetCNPJSeguradora(Cortar(larguras, kCnpjSeguradora, seguro.CNPJSeguradora()));
+    gravado->SetNomeSeguradora(Cortar(larguras, kNomeSeguradora, seguro.NomeSeguradora()));
+
     db::Query query(fdblogin);
     for (auto& line : SqlAtualizar()) {
       query.SQL().Add(std::move(line));
     }
-    query.ParamByName("NUMEROAVERBACAO").SetAsString(seguro.NumeroAverbacao());
-    query.ParamByName("NUMEROAPOLICE").SetAsString(seguro.NumApolice());
-    query.ParamByName("CNPJSEGURADORA").SetAsString(seguro.CNPJSeguradora());
-    query.ParamByName("VLRAVERBACAO").SetAsFloat(seguro.ValorAverbado());
-    query.ParamByName("NOMESEGURADORA").SetAsString(seguro.NomeSeguradora());
+    query.ParamByName("NUMEROAVERBACAO").SetAsString(gravado->NumeroAverbacao());
+    query.ParamByName("NUMEROAPOLICE").SetAsString(gravado->NumApolice());
+    query.ParamByName("CNPJSEGURADORA").SetAsString(gravado->CNPJSeguradora());
+    query.ParamByName("VLRAVERBACAO").SetAsFloat(gravado->ValorAverbado());
+    query.ParamByName("NOMESEGURADORA").SetAsString(gravado->NomeSeguradora());
     query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
     query.ExecSQL();
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("Método TAtemSeguraRepository.Atualizar >>> ") + e.what());
   }
-  return std::make_unique<TAtemSeguroModel>(seguro);
+  return gravado;
 }
 
 std::vector<std::string> TAtemSeguraRepository::ScriptDadosSeguro() {
@@ -168,11 +223,15 @@ std::vector<std::string> TAtemSeguraRepository::ScriptDadosSeguro() {
       "AND S.NUMEROAVERBACAO IS NULL",
       "AND S.NUMTRANSVENDA = :NUMTRANSVENDA) LOOP",
       "        UPDATE VXNFSAID   ",
-      "           SET NUMEROAVERBACAO = DADOS.NUMEROAVERBACAO",
-      "              ,NUMEROAPOLICE = DADOS.NUMAPOLICE",
-      "              ,CNPJSEGURADORA = DADOS.CNPJSEGURADORA",
+      "           SET NUMEROAVERBACAO = SUBSTRB(SUBSTR(DADOS.NUMEROAVERBACAO, 1, "
+      ":CARACTERESAVERBACAO), 1, :BYTESAVERBACAO)",
+      "              ,NUMEROAPOLICE = SUBSTRB(SUBSTR(DADOS.NUMAPOLICE, 1, :CARACTERESAPOLICE), "
+      "1, :BYTESAPOLICE)",
+      "              ,CNPJSEGURADORA = SUBSTRB(SUBSTR(DADOS.CNPJSEGURADORA, 1, "
+      ":CARACTERESCNPJ), 1, :BYTESCNPJ)",
       "              ,VLRAVERBACAO = DADOS.VALORAVERBACAO",
-      "              ,NOMESEGURADORA = DADOS.NOMESEGURADORA",
+      "              ,NOMESEGURADORA = SUBSTRB(SUBSTR(DADOS.NOMESEGURADORA, 1, "
+      ":CARACTERESNOME), 1, :BYTESNOME)",
       "         WHERE NUMTRANSVENDA = DADOS.NUMTRANSVENDA;",
       "END LOOP;",
       "END;",
@@ -195,14 +254,23 @@ std::optional<std::string> TAtemSeguraRepository::RecortarTag(std::string_view x
   return std::string(xml.substr(inicio, posFechamento - inicio));
 }
 
+void TAtemSeguraRepository::MontarScriptDadosSeguro(db::Query& query, double numTransVenda,
+                                                    const db::ColumnWidths& larguras) {
+  for (auto& line : ScriptDadosSeguro()) {
+    query.SQL().Add(std::move(line));
+  }
+  query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
+  BindCorte(query, larguras, kNumeroAverbacao, "AVERBACAO");
+  BindCorte(query, larguras, kNumeroApolice, "APOLICE");
+  BindCorte(query, larguras, kCnpjSeguradora, "CNPJ");
+  BindCorte(query, larguras, kNomeSeguradora, "NOME");
+}
+
 void TAtemSeguraRepository::ExecutarScriptDadosSeguro(double numTransVenda) {
   try {
     if (fdblogin.dialect().IsOracle()) {
       db::Query query(fdblogin);
-      for (auto& line : ScriptDadosSeguro()) {
-        query.SQL().Add(std::move(line));
-      }
-      query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
+      MontarScriptDadosSeguro(query, numTransVenda, Larguras());
       query.ExecSQL();
     } else {
       PreencherPeloLog(numTransVenda);
@@ -214,9 +282,10 @@ void TAtemSeguraRepository::ExecutarScriptDadosSeguro(double numTransVenda) {
 }
 
 // The back-fill's rule with bound values only: the accepted answers of the
-// invoice are read, all their values cut out and checked first, then applied
-// in the order the database returned them.
+// invoice are read, all their values cut out (texts to their columns' widths)
+// and checked first, then applied in the order the database returned them.
 void TAtemSeguraRepository::PreencherPeloLog(double numTransVenda) {
+  const db::ColumnWidths& larguras = Larguras();
   std::vector<DadosSeguro> linhas;
   {
     db::Query query(fdblogin);
@@ -229,10 +298,13 @@ void TAtemSeguraRepository::PreencherPeloLog(double numTransVenda) {
       const std::string xml = query.FieldByName("XMLRETORNO").AsString();
       DadosSeguro dados;
       dados.numTransVenda = query.FieldByName("NUMTRANSVENDA").AsFloat();
-      dados.numeroAverbacao = RecortarTag(xml, "NumeroAverbacao");
-      dados.cnpjSeguradora = RecortarTag(xml, "CNPJSeguradora");
-      dados.nomeSeguradora = RecortarTag(xml, "NomeSeguradora");
-      dados.numApolice = RecortarTag(xml, "NumApolice");
+      dados.numeroAverbacao =
+          CortarSeHouver(larguras, kNumeroAverbacao, RecortarTag(xml, "NumeroAverbacao"));
+      dados.cnpjSeguradora =
+          CortarSeHouver(larguras, kCnpjSeguradora, RecortarTag(xml, "CNPJSeguradora"));
+      dados.nomeSeguradora =
+          CortarSeHouver(larguras, kNomeSeguradora, RecortarTag(xml, "NomeSeguradora"));
+      dados.numApolice = CortarSeHouver(larguras, kNumeroApolice, RecortarTag(xml, "NumApolice"));
       if (const auto valor = RecortarTag(xml, "ValorAverbado")) {
         dados.valorAverbacao = LerNumero(*valor);
       }

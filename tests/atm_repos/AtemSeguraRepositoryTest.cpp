@@ -3,8 +3,12 @@
 
 #include "ErpTabelas.h"
 #include "atm/AtemSeguraRepository.h"
+#include "db/Transaction.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace vx::test {
 namespace {
@@ -103,6 +107,102 @@ TEST_P(AtemSeguraRepositoryTest, UpdateErrorsNestTheEnginesMessage) {
   const std::string erro = ErroDoBanco(*session, TAtemSeguraRepository::SqlAtualizar());
   EXPECT_EQ(MensagemDe([&] { repositorio.Atualizar(1, Modelo("A", 1)); }),
             "Método TAtemSeguraRepository.Atualizar >>> " + erro);
+}
+
+// A text of `quantos` characters taken in turn from letters of one, two and
+// three bytes, and the same text cut to its first `inicio` characters.
+std::string Texto(std::size_t quantos) {
+  static const std::vector<std::string> kLetras = {"S", "ã", "o", " ", "J", "é", "€", "ç"};
+  std::string texto;
+  for (std::size_t i = 0; i < quantos; ++i) {
+    texto += kLetras[i % kLetras.size()];
+  }
+  return texto;
+}
+
+const std::string kCnpj30 = "123456789012345678901234567890";
+
+TEST_P(AtemSeguraRepositoryTest, UpdateCutsEachTextToItsColumnAtACharacterBoundary) {
+  InserirNota("01", 10);
+  TAtemSeguraRepository repositorio(*session);
+  TAtemSeguroModel seguro;
+  seguro.SetNumeroAverbacao(Texto(150));
+  seguro.SetNumApolice(Texto(101));
+  seguro.SetCNPJSeguradora(kCnpj30);
+  seguro.SetValorAverbado(99.5);
+  seguro.SetNomeSeguradora(Texto(250));
+
+  const auto gravado = repositorio.Atualizar(10, seguro);
+
+  const Seguro esperado{Texto(100), Texto(100), kCnpj30.substr(0, 20), 99.5, Texto(200)};
+  EXPECT_EQ(LerSeguro(10), esperado);
+  ASSERT_NE(gravado, nullptr);
+  EXPECT_EQ(gravado->NumeroAverbacao(), *esperado.numeroAverbacao);
+  EXPECT_EQ(gravado->NumApolice(), *esperado.numeroApolice);
+  EXPECT_EQ(gravado->CNPJSeguradora(), *esperado.cnpjSeguradora);
+  EXPECT_EQ(gravado->NomeSeguradora(), *esperado.nomeSeguradora);
+
+  // Texts that fit are written whole.
+  seguro.SetNumeroAverbacao(Texto(100));
+  seguro.SetNumApolice("AP");
+  seguro.SetCNPJSeguradora(kCnpj30.substr(0, 20));
+  seguro.SetNomeSeguradora(Texto(200));
+  repositorio.Atualizar(10, seguro);
+  EXPECT_EQ(LerSeguro(10), (Seguro{Texto(100), "AP", kCnpj30.substr(0, 20), 99.5, Texto(200)}));
+}
+
+TEST_P(AtemSeguraRepositoryTest, WidthsAreReadAtTheFirstWriteOncePerRepository) {
+  TAtemSeguraRepository repositorio(*session);
+  // Made after the repository: the widths are not read when it is made.
+  Exec("DROP TABLE VXNFSAID");
+  Exec(
+      "CREATE TABLE VXNFSAID(NUMTRANSVENDA NUMERIC(10), NUMEROAVERBACAO VARCHAR(100), "
+      "NUMEROAPOLICE TEXT, CNPJSEGURADORA VARCHAR(20), VLRAVERBACAO NUMERIC(18,2), "
+      "NOMESEGURADORA VARCHAR(10))");
+  Exec("INSERT INTO VXNFSAID(NUMTRANSVENDA) VALUES(10)");
+  TAtemSeguroModel seguro = Modelo("AVB", 1);
+  seguro.SetNumApolice(Texto(300));  // a column without a width is not cut
+  seguro.SetNomeSeguradora(Texto(30));
+  repositorio.Atualizar(10, seguro);
+  EXPECT_EQ(LerSeguro(10).nomeSeguradora, Texto(10));
+  EXPECT_EQ(LerSeguro(10).numeroApolice, Texto(300));
+
+  // Widened afterwards: this repository keeps what it read, a new one reads
+  // again.
+  Exec("DROP TABLE VXNFSAID");
+  CriarNfsaid();
+  InserirNota("01", 10);
+  seguro.SetNumApolice("AP");
+  repositorio.Atualizar(10, seguro);
+  EXPECT_EQ(LerSeguro(10).nomeSeguradora, Texto(10));
+  TAtemSeguraRepository outro(*session);
+  outro.Atualizar(10, seguro);
+  EXPECT_EQ(LerSeguro(10).nomeSeguradora, Texto(30));
+}
+
+TEST_P(AtemSeguraRepositoryTest, AnAmountBeyondTheColumnWritesNothingAndTheTransactionGoesOn) {
+  InserirNota("01", 10);
+  InserirNota("01", 11);
+  DefinirSeguro(10, kAntigo);
+  TAtemSeguraRepository repositorio(*session);
+  {
+    db::Transaction transacao(*session);
+    InserirNota("01", 12);  // earlier work of the same transaction
+
+    TAtemSeguroModel grande = Modelo("AVB-GRANDE", 1e20);
+    grande.SetNomeSeguradora(Texto(250));  // cut, yet not written either
+    const std::string mensagem = MensagemDe([&] { repositorio.Atualizar(10, grande); });
+    EXPECT_EQ(mensagem.rfind("Método TAtemSeguraRepository.Atualizar >>> ", 0), 0u) << mensagem;
+    EXPECT_EQ(LerSeguro(10), kAntigo);
+
+    // The transaction is still usable: later writes land and commit with the
+    // earlier ones.
+    repositorio.Atualizar(11, Modelo("AVB-11", 1234.5));
+    transacao.Commit();
+  }
+  EXPECT_EQ(LerSeguro(10), kAntigo);
+  EXPECT_EQ(LerSeguro(11).numeroAverbacao, "AVB-11");
+  EXPECT_EQ(LerSeguro(12), Seguro{});
 }
 
 struct CasoScript {
@@ -224,6 +324,33 @@ TEST_P(AtemSeguraRepositoryTest, BackFillErrorsNestTheEnginesMessage) {
   const std::string erro =
       ErroDoBanco(*session, TAtemSeguraRepository::SqlRespostasAceitas(), true);
   EXPECT_EQ(MensagemDe([&] { repositorio.ExecutarScriptDadosSeguro(7); }), kPrefixoScript + erro);
+}
+
+TEST_P(AtemSeguraRepositoryTest, BackFillCutsEachTextToItsColumn) {
+  InserirNota("01", 8);
+  DefinirSeguro(8, kAntigo);
+  InserirLog(
+      "2024-03-10 10:00:00", "01", 8, std::nullopt,
+      Resposta("<NumeroAverbacao>" + Texto(150) + "</NumeroAverbacao><CNPJSeguradora>" + kCnpj30 +
+               "</CNPJSeguradora><NomeSeguradora>" + Texto(250) + "</NomeSeguradora><NumApolice>" +
+               Texto(101) + "</NumApolice><ValorAverbado>12.5</ValorAverbado>"));
+  TAtemSeguraRepository repositorio(*session);
+
+  repositorio.ExecutarScriptDadosSeguro(8);
+
+  EXPECT_EQ(LerSeguro(8),
+            (Seguro{Texto(100), Texto(100), kCnpj30.substr(0, 20), 12.5, Texto(200)}));
+}
+
+TEST_P(AtemSeguraRepositoryTest, BackFillOfAnAmountBeyondTheColumnWritesNothing) {
+  InserirNota("01", 9);
+  DefinirSeguro(9, kAntigo);
+  InserirLog("2024-03-10 10:00:00", "01", 9, std::nullopt, Completa("AVB-9", "1e20"));
+  TAtemSeguraRepository repositorio(*session);
+
+  const std::string mensagem = MensagemDe([&] { repositorio.ExecutarScriptDadosSeguro(9); });
+  EXPECT_EQ(mensagem.rfind(kPrefixoScript, 0), 0u) << mensagem;
+  EXPECT_EQ(LerSeguro(9), kAntigo);
 }
 
 TEST(RecortarTag, CutsBetweenTheFirstOpeningAndTheFirstClosingTag) {

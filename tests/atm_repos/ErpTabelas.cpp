@@ -48,12 +48,16 @@ std::ostream& operator<<(std::ostream& out, const Seguro& seguro) {
 }
 
 void ErpTest::CriarNfsaid() {
+  // SQLite does not hold an amount to NUMERIC(18,2) as the other engines
+  // do; the check refuses what they refuse.
+  const std::string limiteValor = IsSqlite() ? " CHECK (ABS(VLRAVERBACAO) < 1e16)" : "";
   Exec(
       "CREATE TABLE VXNFSAID(CODFILIAL VARCHAR(2), DTSAIDA TIMESTAMP, DTCANCEL TIMESTAMP, "
       "NUMNOTA NUMERIC(10), NUMCAR NUMERIC(10), NUMTRANSVENDA NUMERIC(10), "
       "FRETEDESPACHO VARCHAR(1), ESPECIE VARCHAR(2), SITUACAONFE NUMERIC(4), "
-      "SITUACAOCTE NUMERIC(4), NUMEROAVERBACAO VARCHAR(60), NUMEROAPOLICE VARCHAR(60), "
-      "CNPJSEGURADORA VARCHAR(20), VLRAVERBACAO NUMERIC(18,2), NOMESEGURADORA VARCHAR(100))");
+      "SITUACAOCTE NUMERIC(4), NUMEROAVERBACAO VARCHAR(100), NUMEROAPOLICE VARCHAR(100), "
+      "CNPJSEGURADORA VARCHAR(20), VLRAVERBACAO NUMERIC(18,2)" +
+      limiteValor + ", NOMESEGURADORA VARCHAR(200))");
 }
 
 void ErpTest::CriarDocEletronico() {

@@ -46,7 +46,8 @@ std::ostream& operator<<(std::ostream& out, const Seguro& seguro);
 class ErpTest : public EngineTest {
  protected:
   // VXNFSAID with the columns the invoice lookup, the log listing and the
-  // insurance write-back name.
+  // insurance write-back name, as wide as the ERP's (insurance texts 100,
+  // 100, 20 and 200 characters, the amount NUMERIC(18,2)).
   void CriarNfsaid();
   // VXDOCELETRONICO with the columns the document lookup names.
   void CriarDocEletronico();

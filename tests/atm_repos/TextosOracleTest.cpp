@@ -316,20 +316,36 @@ WHERE X.NUMTRANSVENDA= S.numtransvenda
 AND S.NUMEROAVERBACAO IS NULL
 AND S.NUMTRANSVENDA = :NUMTRANSVENDA) LOOP
         UPDATE VXNFSAID   
-           SET NUMEROAVERBACAO = DADOS.NUMEROAVERBACAO
-              ,NUMEROAPOLICE = DADOS.NUMAPOLICE
-              ,CNPJSEGURADORA = DADOS.CNPJSEGURADORA
+           SET NUMEROAVERBACAO = SUBSTRB(SUBSTR(DADOS.NUMEROAVERBACAO, 1, :CARACTERESAVERBACAO), 1, :BYTESAVERBACAO)
+              ,NUMEROAPOLICE = SUBSTRB(SUBSTR(DADOS.NUMAPOLICE, 1, :CARACTERESAPOLICE), 1, :BYTESAPOLICE)
+              ,CNPJSEGURADORA = SUBSTRB(SUBSTR(DADOS.CNPJSEGURADORA, 1, :CARACTERESCNPJ), 1, :BYTESCNPJ)
               ,VLRAVERBACAO = DADOS.VALORAVERBACAO
-              ,NOMESEGURADORA = DADOS.NOMESEGURADORA
+              ,NOMESEGURADORA = SUBSTRB(SUBSTR(DADOS.NOMESEGURADORA, 1, :CARACTERESNOME), 1, :BYTESNOME)
          WHERE NUMTRANSVENDA = DADOS.NUMTRANSVENDA;
 END LOOP;
 END;)SQL"));
-  // One bind variable, the transaction number.
+}
+
+TEST_F(TextosTest, InsuranceBackFillBindsTheInvoiceAndTheWidths) {
+  using Unit = db::ColumnWidth::Unit;
+  // A column counted in characters is cut to that many characters, one
+  // counted in bytes to that many bytes; one without a width (here the CNPJ)
+  // is not cut: 32767 is all a PL/SQL text holds.
+  const db::ColumnWidths larguras = {{"NUMEROAVERBACAO", {100, Unit::Characters}},
+                                     {"NUMEROAPOLICE", {60, Unit::Bytes}},
+                                     {"NOMESEGURADORA", {200, Unit::Bytes}}};
   db::Query query(semConexao);
-  for (const auto& linha : TAtemSeguraRepository::ScriptDadosSeguro()) {
-    query.SQL().Add(linha);
-  }
-  EXPECT_NO_THROW(query.ParamByName("NUMTRANSVENDA"));
+  TAtemSeguraRepository::MontarScriptDadosSeguro(query, 123, larguras);
+  EXPECT_EQ(query.SQL().Lines(), TAtemSeguraRepository::ScriptDadosSeguro());
+  EXPECT_EQ(Valor<double>(query, "NUMTRANSVENDA"), 123);
+  EXPECT_EQ(Valor<double>(query, "CARACTERESAVERBACAO"), 100);
+  EXPECT_EQ(Valor<double>(query, "BYTESAVERBACAO"), 32767);
+  EXPECT_EQ(Valor<double>(query, "CARACTERESAPOLICE"), 60);
+  EXPECT_EQ(Valor<double>(query, "BYTESAPOLICE"), 60);
+  EXPECT_EQ(Valor<double>(query, "CARACTERESCNPJ"), 32767);
+  EXPECT_EQ(Valor<double>(query, "BYTESCNPJ"), 32767);
+  EXPECT_EQ(Valor<double>(query, "CARACTERESNOME"), 200);
+  EXPECT_EQ(Valor<double>(query, "BYTESNOME"), 200);
 }
 
 }  // namespace
