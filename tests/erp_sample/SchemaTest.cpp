@@ -1,6 +1,7 @@
 // The stand-in ERP tables as the databases see them after CreateErpSchema.
 
 #include "ErpSampleTestSupport.h"
+#include "db/ColumnWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,17 @@ TEST_P(ErpSchemaTest, ValuesKeepTheirTypesAndWidths) {
     EXPECT_THROW(Exec("INSERT INTO VXNFSAID (NUMTRANSVENDA, CODFILIAL) VALUES (2, '123')"),
                  std::runtime_error);
   }
+}
+
+TEST_P(ErpSchemaTest, InsurerTextsDeclareTheErpsWidthsOnEveryEngine) {
+  // What the insurance write-back reads from the catalog to cut its texts.
+  sample::CreateErpSchema(*session);
+  const db::ColumnWidths widths = db::ReadColumnWidths(*session, "VXNFSAID");
+  using Unit = db::ColumnWidth::Unit;
+  EXPECT_EQ(widths.at("NUMEROAVERBACAO"), (db::ColumnWidth{100, Unit::Characters}));
+  EXPECT_EQ(widths.at("NUMEROAPOLICE"), (db::ColumnWidth{100, Unit::Characters}));
+  EXPECT_EQ(widths.at("CNPJSEGURADORA"), (db::ColumnWidth{20, Unit::Characters}));
+  EXPECT_EQ(widths.at("NOMESEGURADORA"), (db::ColumnWidth{200, Unit::Characters}));
 }
 
 TEST_P(ErpSchemaTest, CreatingTwiceFailsNamingTheStatement) {

@@ -162,6 +162,12 @@ const std::map<std::string, std::string> kIndexes = {
     {"VXDOCELETRONICO_IDX_NUMTRANS", "VXDOCELETRONICO(NUMTRANSACAO)"},
 };
 
+// VXNFSAID's columns that take the insurer's texts, with the ERP's widths.
+const std::map<std::string, std::string> kInsurerTexts = {{"NUMEROAVERBACAO", "100"},
+                                                          {"NUMEROAPOLICE", "100"},
+                                                          {"CNPJSEGURADORA", "20"},
+                                                          {"NOMESEGURADORA", "200"}};
+
 // The type words each dialect may use for each kind of column.
 std::string TypeFamily(Kind kind, char columnKind) {
   const std::map<char, std::string> oracle = {
@@ -207,6 +213,10 @@ TEST_P(SchemaScriptTest, DeclaresExactlyTheNamedColumnsWithTheDialectsTypes) {
       if (GetParam() == Kind::Sqlite && name == "VLRAVERBACAO") {
         family = "REAL";
       }
+      // The insurer's texts declare their widths in SQLite too.
+      if (GetParam() == Kind::Sqlite && kInsurerTexts.contains(name)) {
+        family = "VARCHAR";
+      }
       EXPECT_EQ(found.at(name), family) << table << "." << name;
     }
   }
@@ -240,6 +250,21 @@ INSTANTIATE_TEST_SUITE_P(Dialects, SchemaScriptTest,
                          [](const auto& dialectInfo) {
                            return std::string(db::Dialect(dialectInfo.param).Name());
                          });
+
+TEST_P(SchemaScriptTest, InsurerTextsHaveTheErpsWidths) {
+  // CREATE TABLE VXNFSAID ( ... , NAME TYPE ( WIDTH ) , ... )
+  const std::vector<std::string> words =
+      Words(SplitSqlScript(sample::ErpSchemaScript(GetParam())).front());
+  ASSERT_GE(words.size(), 3u);
+  ASSERT_EQ(words[2], "VXNFSAID");
+  for (const auto& [column, width] : kInsurerTexts) {
+    const auto at = std::find(words.begin(), words.end(), column);
+    ASSERT_LT(at + 4, words.end()) << column;
+    EXPECT_EQ(*(at + 2), "(") << column;
+    EXPECT_EQ(*(at + 3), width) << column;
+    EXPECT_EQ(*(at + 4), ")") << column;
+  }
+}
 
 TEST(SchemaScriptTest, OracleWidthsMatchThePostgreSqlOnes) {
   // PostgreSQL's script is the Oracle one with the types renamed: the widths

@@ -1,6 +1,8 @@
 -- Stand-in for the ERP tables that the endorsement service reads and writes
 -- (SQLite). Only the columns the service relies on are present. Dates are
--- kept as "YYYY-MM-DD HH:MM:SS" text.
+-- kept as "YYYY-MM-DD HH:MM:SS" text. The insurer's columns declare the ERP's
+-- widths: SQLite does not enforce them, but the service cuts its texts to
+-- them as it does on the other engines.
 
 -- Outbound document headers: invoices (ESPECIE 'NF') and transport documents ('CO').
 CREATE TABLE VXNFSAID (
@@ -14,10 +16,10 @@ CREATE TABLE VXNFSAID (
    ,FRETEDESPACHO TEXT
    ,SITUACAONFE INTEGER
    ,SITUACAOCTE INTEGER
-   ,NUMEROAVERBACAO TEXT
-   ,NUMEROAPOLICE TEXT
-   ,CNPJSEGURADORA TEXT
-   ,NOMESEGURADORA TEXT
+   ,NUMEROAVERBACAO VARCHAR(100)
+   ,NUMEROAPOLICE VARCHAR(100)
+   ,CNPJSEGURADORA VARCHAR(20)
+   ,NOMESEGURADORA VARCHAR(200)
    ,VLRAVERBACAO REAL
 );
 CREATE UNIQUE INDEX VXNFSAID_PK ON VXNFSAID (NUMTRANSVENDA);
