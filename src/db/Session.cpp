@@ -34,6 +34,7 @@ void Session::Connect(const std::string& server, const std::string& user,
                       const std::string& password) {
   Disconnect();
   server_ = server;
+  user_ = user;
   password_ = password;
   secretForms_ = {password};
   dialect_ = Dialect::FromServer(server);
@@ -141,6 +142,15 @@ void Session::Rollback() {
   } catch (const soci::soci_error& e) {
     throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
   }
+}
+
+std::unique_ptr<Session> Session::OpenSibling() const {
+  if (server_.empty()) {
+    throw std::runtime_error("Not connected to the database");
+  }
+  auto sibling = std::make_unique<Session>();
+  sibling->Connect(server_, user_, password_);
+  return sibling;
 }
 
 soci::session& Session::Native() {

@@ -38,6 +38,11 @@ class Session {
   // The engine of the last Connect (Oracle before any).
   const Dialect& dialect() const { return dialect_; }
   const std::string& Server() const { return server_; }
+  // A second session of its own, connected with the server, user and
+  // password of the last Connect (for work that must outlive the commits of
+  // this one). Throws std::runtime_error as Connect does, or when this
+  // session was never connected.
+  std::unique_ptr<Session> OpenSibling() const;
 
   // For Query: the connected backend session. Throws when not connected.
   soci::session& Native();
@@ -56,6 +61,7 @@ class Session {
   std::unique_ptr<soci::session> native_;
   Dialect dialect_;
   std::string server_;
+  std::string user_;
   std::string password_;
   std::vector<std::string> secretForms_;
   bool commitEachStatement_ = false;

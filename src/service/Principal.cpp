@@ -2,12 +2,14 @@
 
 #include "atm/AtemWebService.h"
 #include "db/Query.h"
+#include "db/Transaction.h"
 #include "queue/AtemAverbacaoEnvioService.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "schema/AtemConfiguracaoRepository.h"
 #include "service/AtemObjestosDoBancoDeDados.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
+#include "service/TravaDoCiclo.h"
 #include "service/uDmPrincipal.h"
 
 #include <algorithm>
@@ -214,6 +216,9 @@ int TVXSRV5914_Service_Atem::RunOnce() {
     std::cerr << "vxsrv5914: " << e.what() << std::endl;
     return 2;
   }
+  if (cicloIgnorado_) {
+    return 3;  // another process was running the database's cycle
+  }
   return errosNoCiclo_ > 0 ? 2 : 0;
 }
 
@@ -223,6 +228,19 @@ void TVXSRV5914_Service_Atem::Processar() {
     std::atomic<bool>& flag;
     ~Guarda() { flag = false; }
   } guarda{processando_};
+  cicloIgnorado_ = false;
+
+  // One cycle at a time per database, whichever process or host runs it,
+  // from phase 1 to the end of phase 3.
+  TTravaDoCiclo trava(dblogin_);
+  if (!TravarCiclo(trava)) {
+    return;
+  }
+  trava_ = &trava;
+  struct TravaAtual {
+    TTravaDoCiclo*& trava;
+    ~TravaAtual() { trava = nullptr; }
+  } travaAtual{trava_};
 
   doSaveLog("Criando objetos do banco de dados");
   try {
@@ -230,6 +248,22 @@ void TVXSRV5914_Service_Atem::Processar() {
     CriarObjetosDoBancoDeDados();
   } catch (const std::exception& e) {
     doSaveLogErro(std::string("Erro ao criar objetos do banco de dados. Motivo: ") + e.what());
+  }
+
+  if (trava.situacao() == TTravaDoCiclo::Situacao::SemLinha) {
+    // Oracle's lock is the configuration row: phase 1 may just have made its
+    // table, but the row is the ERP's to write. Without it the pass could
+    // send nothing (it reads the row first), so nothing is lost by leaving
+    // phases 2 and 3 to a cycle that can hold the lock.
+    if (!TravarCiclo(trava)) {
+      return;
+    }
+    if (trava.situacao() == TTravaDoCiclo::Situacao::SemLinha) {
+      doSaveLog(
+          "Sem a configuração da integração (VXINTEGRACAOATEMCONFIG, ID 1), que trava o ciclo "
+          "neste banco de dados: envio para fila e processamento da fila não executados");
+      return;
+    }
   }
 
   doSaveLog("Envio de dados para fila iniciado");
@@ -251,6 +285,33 @@ void TVXSRV5914_Service_Atem::Processar() {
   } catch (const std::exception& e) {
     doSaveLogErro(std::string("Erro ao processar fila. Motivo: ") + e.what());
   }
+
+  try {
+    trava.Liberar();
+  } catch (const std::exception& e) {
+    doSaveLogErro(std::string("Erro ao liberar a trava do ciclo. Motivo: ") + e.what());
+  }
+}
+
+bool TVXSRV5914_Service_Atem::TravarCiclo(TTravaDoCiclo& trava) {
+  try {
+    if (trava.Tentar() != TTravaDoCiclo::Situacao::Ocupada) {
+      return true;
+    }
+  } catch (const std::exception& e) {
+    // Without knowing whether another process works the queue, none of the
+    // cycle's work is safe.
+    doSaveLogErro(std::string("Erro ao travar o ciclo. Motivo: ") + e.what());
+    return false;
+  }
+  cicloIgnorado_ = true;
+  doSaveLog("Ciclo não executado: outro processo está processando este banco de dados" +
+            (trava.Detentor().empty() ? std::string() : " (" + trava.Detentor() + ")"));
+  return false;
+}
+
+db::Session& TVXSRV5914_Service_Atem::SessaoDaConfiguracao() {
+  return trava_ != nullptr ? trava_->SessaoDaConfiguracao() : dblogin_;
 }
 
 void TVXSRV5914_Service_Atem::CriarObjetosDoBancoDeDados() {
@@ -302,18 +363,17 @@ void TVXSRV5914_Service_Atem::ProcessarFila() {
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("proc.Processar; >> ") + e.what());
     }
-    if (!dblogin_.InTransaction()) {
-      dblogin_.StartTransaction();
-    }
+    // On Oracle the configuration row is the cycle's lock, held by a session
+    // of its own: written there, it is committed when the lock is released.
+    db::Session& sessaoConfig = SessaoDaConfiguracao();
+    db::Transaction transacao(sessaoConfig);
     try {
-      TAtemConfiguracaoRepository config(dblogin_);
+      TAtemConfiguracaoRepository config(sessaoConfig);
       config.Sincronizar();
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("config.Sincronizar; >> ") + e.what());
     }
-    if (dblogin_.InTransaction()) {
-      dblogin_.Commit();
-    }
+    transacao.Commit();
   } catch (...) {
     if (dblogin_.InTransaction()) {
       dblogin_.Rollback();

@@ -16,6 +16,7 @@
 namespace vx {
 
 class TdmPrincipal;
+class TTravaDoCiclo;
 
 // The service module: the database session, the timer that drives the
 // processing cycle and the handlers of the service's events. Every event and
@@ -69,7 +70,8 @@ class TVXSRV5914_Service_Atem : public TService {
   const ServiceTimer& timer() const { return Timer1; }
 
  protected:
-  // One whole cycle: the three guarded phases.
+  // One whole cycle: the three guarded phases, under the database's cycle
+  // lock; skipped, with one line in the log, while another process holds it.
   void Processar();
   virtual void CriarObjetosDoBancoDeDados();
   virtual void EnviarDadosParaFila();
@@ -82,6 +84,12 @@ class TVXSRV5914_Service_Atem : public TService {
   void BuscarConfiguracoes();
   void ArmarTemporizador();
   void ExecutarCiclo();
+  // Takes the database's cycle lock for this cycle; false when the cycle must
+  // be skipped (another process holds it, or it could not be tried).
+  bool TravarCiclo(TTravaDoCiclo& trava);
+  // Where the configuration row is written during the cycle (see
+  // TTravaDoCiclo::SessaoDaConfiguracao).
+  db::Session& SessaoDaConfiguracao();
 
   Opcoes opcoes_;
   Spool spool_;
@@ -94,7 +102,10 @@ class TVXSRV5914_Service_Atem : public TService {
   std::atomic<bool> pausado_{false};
   std::atomic<bool> conectado_{false};
   std::atomic<int> errosNoCiclo_{0};
-  ServiceTimer Timer1;  // last: its thread must stop before the rest goes
+  // The last cycle was skipped: another process held the database's cycle.
+  std::atomic<bool> cicloIgnorado_{false};
+  TTravaDoCiclo* trava_ = nullptr;  // the running cycle's lock
+  ServiceTimer Timer1;              // last: its thread must stop before the rest goes
 };
 
 // Timer interval for a cycle interval: minutes x length of a minute, capped at

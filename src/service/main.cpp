@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
                  "Spool folder (default: $ORVALIS_SPOOL, else /var/spool/orvalis/)");
   app.add_flag("--once", once,
                "Start, run one cycle at once, stop. Exit status 0: cycle without error, "
-               "2: the cycle logged an error, 1: not started (see the daily log)");
+               "2: the cycle logged an error, 3: skipped, another process was running a "
+               "cycle on the same database, 1: not started (see the daily log)");
   app.add_option("--minute-ms", minuteMs, "Length in milliseconds of one minute of the interval")
       ->check(CLI::Range(1u, 3'600'000u));
   unsigned connectTimeout = 15;

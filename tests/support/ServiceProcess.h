@@ -39,6 +39,7 @@ class ServiceProcess {
   ServiceProcess& operator=(const ServiceProcess&) = delete;
 
   void Signal(int signal) const;
+  pid_t Pid() const { return pid_; }
   // The exit status, or -1 when the process has not ended within the time.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   std::string Stdout() const;

@@ -1,0 +1,125 @@
+// One cycle at a time per database: two vxsrv5914 processes (as on two
+// hosts, each with its own spool folder) on one database never both work the
+// queue, and a holder that is killed leaves no lock behind.
+#include "e2e/CycleFixture.h"
+#include "service/TravaDoCiclo.h"
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+
+#include <unistd.h>
+
+namespace vx {
+namespace {
+
+using test::Count;
+using test::DailyLogMessages;
+using test::JoinForMessage;
+using test::LinesStartingWith;
+
+const std::string kOcupado =
+    "Ciclo não executado: outro processo está processando este banco de dados";
+
+std::string Maquina() {
+  std::array<char, 256> nome{};
+  gethostname(nome.data(), nome.size() - 1);
+  return nome.data();
+}
+
+class CycleLock : public test::CycleFixture {};
+
+VX_INSTANTIATE_ENGINE_TESTS(CycleLock);
+
+TEST_P(CycleLock, TwoProcessesStartedTogetherSendEachDocumentOnce) {
+  StartSimulator(std::chrono::milliseconds(40));
+  const auto summary = Generate(8);
+  Configure();
+  const auto spoolA = Spool("host-a");
+  const auto spoolB = Spool("host-b");
+
+  test::ServiceProcess a(Once(spoolA));
+  test::ServiceProcess b(Once(spoolB));
+  const int statusA = a.Wait(std::chrono::seconds(120));
+  const int statusB = b.Wait(std::chrono::seconds(120));
+
+  // Each ran the whole cycle, or found the other one at it and skipped its own.
+  for (const auto& [status, spool] : {std::pair{statusA, spoolA}, std::pair{statusB, spoolB}}) {
+    const auto log = DailyLogMessages(spool);
+    EXPECT_TRUE(status == 0 || status == 3) << status << JoinForMessage(log);
+    const auto busy = LinesStartingWith(log, kOcupado);
+    if (status == 3) {
+      EXPECT_EQ(busy.size(), 1u) << JoinForMessage(log);
+      EXPECT_EQ(Count(log, "Criando objetos do banco de dados"), 0u) << JoinForMessage(log);
+    } else {
+      EXPECT_TRUE(busy.empty()) << JoinForMessage(log);
+      EXPECT_EQ(Count(log, "Processamento da fila finalizada"), 1u) << JoinForMessage(log);
+    }
+  }
+  EXPECT_TRUE(statusA == 0 || statusB == 0) << "one of them worked the queue";
+
+  // AT&M endorsed every document once, and every endorsement is recorded.
+  const auto endorsements = EndorsementsPerKey();
+  for (const auto& d : summary.documents) {
+    EXPECT_EQ(endorsements.count(d.accessKey) ? endorsements.at(d.accessKey) : 0, 1)
+        << "document " << d.transaction;
+  }
+  EXPECT_EQ(Endorsed(), static_cast<std::int64_t>(summary.documents.size()));
+  EXPECT_EQ(QueueSize(), 0);
+}
+
+TEST_P(CycleLock, ABusyCycleNamesItsHolderAndAKilledHolderLeavesNoLock) {
+  StartSimulator();
+  const auto summary = Generate(3);
+  Configure();
+  const auto spoolA = Spool("host-a");
+  const auto spoolB = Spool("host-b");
+
+  // A holds the cycle: its first AT&M call gets no answer.
+  simulator_->InjectFault(sim::Fault::Slow, 1);
+  test::ServiceProcess a(Once(spoolA));
+  ASSERT_TRUE(test::WaitUntil([&] { return !simulator_->Ledger().empty(); }))
+      << JoinForMessage(DailyLogMessages(spoolA));
+
+  // B finds the database's cycle held: one line naming A, no phase, status 3.
+  ASSERT_EQ(RunOnce(spoolB), 3) << lastStderr_ << JoinForMessage(DailyLogMessages(spoolB));
+  const auto logB = DailyLogMessages(spoolB);
+  const auto busy = LinesStartingWith(logB, kOcupado);
+  ASSERT_EQ(busy.size(), 1u) << JoinForMessage(logB);
+  const std::string holder =
+      IsSqlite() ? "(máquina " + Maquina() + ", processo " + std::to_string(a.Pid()) + ")"
+                 : "aplicação \"" + TTravaDoCiclo::NomeDaAplicacao(Maquina(), a.Pid()) + "\")";
+  EXPECT_NE(busy[0].find(holder), std::string::npos) << busy[0];
+  EXPECT_EQ(Count(logB, "Criando objetos do banco de dados"), 0u) << JoinForMessage(logB);
+  EXPECT_EQ(simulator_->Ledger().size(), 1u) << "B sent nothing";
+
+  // A dies in the middle of its pass; its lock goes with it.
+  a.Signal(SIGKILL);
+  a.Wait();
+  // The kernel drops a flock with the process; the PostgreSQL server ends the
+  // session (and its lock) once it reads the closed connection.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    TTravaDoCiclo livre(*session);
+    return livre.Tentar() == TTravaDoCiclo::Situacao::Obtida;
+  }));
+  ASSERT_EQ(RunOnce(spoolB), 0) << lastStderr_ << JoinForMessage(DailyLogMessages(spoolB));
+  EXPECT_EQ(LinesStartingWith(DailyLogMessages(spoolB), kOcupado).size(), 1u)
+      << "only the first run of B was refused";
+  // Every document was sent once by B; the one whose answer A never got
+  // (it died waiting) was sent again, as after any lost answer.
+  const auto ledger = simulator_->Ledger();
+  ASSERT_EQ(ledger.size(), 4u);
+  for (const auto& d : summary.documents) {
+    EXPECT_EQ(std::count_if(ledger.begin() + 1, ledger.end(),
+                            [&](const sim::LedgerEntry& e) {
+                              return e.Chave == d.accessKey && e.Outcome == "Averbado";
+                            }),
+              1)
+        << "document " << d.transaction;
+  }
+  EXPECT_EQ(Endorsed(), 3);
+  EXPECT_EQ(QueueSize(), 0);
+}
+
+}  // namespace
+}  // namespace vx
