@@ -4,10 +4,12 @@
 #include "db/Query.h"
 #include "db/Session.h"
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <variant>
 
@@ -56,7 +58,7 @@ std::string EntreAspas(const std::vector<std::string>& codigos) {
   return texto;
 }
 
-// A vehicle or CFOP code: a whole number, blanks around it allowed.
+// A vehicle code: a whole number, blanks around it allowed.
 double CodigoNumerico(const std::string& item, const char* oque) {
   const std::string codigo = Aparar(item);
   constexpr std::size_t kMaximoDigitos = 15;  // exact as a double
@@ -70,6 +72,52 @@ double CodigoNumerico(const std::string& item, const char* oque) {
                              "'. Informe códigos numéricos separados por vírgula.");
   }
   return std::stod(codigo);
+}
+
+// A CFOP code: any plain decimal number ("5102", "5.102", "-1", "1e3"),
+// blanks around it allowed, bound as the number it reads. The point is
+// always the decimal point, whatever the locale. A number that does not fit
+// a double is refused like a text that is not a number.
+double CfopNumerico(const std::string& item) {
+  const std::string codigo = Aparar(item);
+  std::size_t i = 0;
+  const auto digitos = [&codigo, &i] {
+    const std::size_t inicio = i;
+    while (i < codigo.size() && codigo[i] >= '0' && codigo[i] <= '9') {
+      ++i;
+    }
+    return i - inicio;
+  };
+  if (i < codigo.size() && (codigo[i] == '+' || codigo[i] == '-')) {
+    ++i;
+  }
+  std::size_t mantissa = digitos();
+  if (i < codigo.size() && codigo[i] == '.') {
+    ++i;
+    mantissa += digitos();
+  }
+  bool valido = mantissa > 0;
+  if (valido && i < codigo.size() && (codigo[i] == 'e' || codigo[i] == 'E')) {
+    ++i;
+    if (i < codigo.size() && (codigo[i] == '+' || codigo[i] == '-')) {
+      ++i;
+    }
+    valido = digitos() > 0;
+  }
+  double valor = 0;
+  if (valido && i == codigo.size()) {
+    const char* inicio = codigo.data() + (codigo.front() == '+' ? 1 : 0);
+    const char* fim = codigo.data() + codigo.size();
+    const auto [resto, erro] = std::from_chars(inicio, fim, valor);
+    valido = erro == std::errc() && resto == fim;
+  } else {
+    valido = false;
+  }
+  if (!valido) {
+    throw std::runtime_error("Filtro de averbação com código de CFOP inválido: '" + item +
+                             "'. Informe códigos numéricos separados por vírgula.");
+  }
+  return valor;
 }
 
 // The freight list is written into the statement, so it must be what
@@ -190,7 +238,7 @@ class Montador {
     }
     if (!m.Cfop().empty()) {
       for (const auto& item : Separar(m.Cfop())) {
-        cfops.emplace_back(CodigoNumerico(item, "CFOP"));
+        cfops.emplace_back(CfopNumerico(item));
       }
     }
     frete = Aparar(m.FreteDespacho());

@@ -27,9 +27,10 @@ class Session;
 //
 // No value of the filter is written into the statement: the branch, vehicle
 // and CFOP codes are bound one parameter per code (:CODFILIAL1, ...,
-// :CODVEICULO1, ..., :CFOP1, ...), and vehicle and CFOP codes must be whole
-// numbers. The kind and freight lists come from fixed texts (Converter) and
-// are checked to be quoted letter codes before they are used.
+// :CODVEICULO1, ..., :CFOP1, ...); vehicle codes must be whole numbers and
+// CFOP codes numbers ("5102", "5.102"), bound as floating point. The kind
+// and freight lists come from fixed texts (Converter) and are checked to be
+// quoted letter codes before they are used.
 class TAtemAverbacaoEnvioRepository {
  public:
   // One named parameter of the statement and the value it is bound to.
@@ -72,9 +73,9 @@ class TAtemAverbacaoEnvioRepository {
   // the engine's own date arithmetic, bound dates and NOT EXISTS look-ups of
   // the log (which reach it through its NUMTRANSVENDA indexes).
   //
-  // Throws std::runtime_error when a vehicle or CFOP code is not a whole
-  // number, or when the kind or freight list is not a list of quoted letter
-  // codes.
+  // Throws std::runtime_error when a vehicle code is not a whole number, a
+  // CFOP code not a number, or when the kind or freight list is not a list
+  // of quoted letter codes.
   static Comando MontarListar(const TAtemAverbacaoEnvioModel& modelo, const db::Dialect& dialect);
   static std::vector<std::string> SqlListar(const TAtemAverbacaoEnvioModel& modelo,
                                             const db::Dialect& dialect);

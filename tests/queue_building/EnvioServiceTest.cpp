@@ -367,6 +367,53 @@ TEST_P(EnvioServiceTest, CodigoDeVeiculoInvalido) {
   EXPECT_FALSE(fs::exists(rastro));
 }
 
+// A decimal CFOP in the saved filter ("5.102", alone or beside whole codes)
+// is a number like any other: the run queues the documents of the window as
+// with whole codes (the CFOP lines never narrow the listing). A text that is
+// not a number still stops the run before any statement, naming the value.
+TEST_P(EnvioServiceTest, CfopDecimalEnfileiraOsDocumentos) {
+  Doc nf = Documento(1, "NF", 100, std::nullopt, hoje);
+  nf.linhas = {{5102, "S"}};
+  Doc co = Documento(2, "CO", 100, std::nullopt, hoje.AddDays(-1));
+  co.linhas = {{5353, "S"}};
+  Doc coCancelado = Documento(3, "CO", 101, hoje, hoje.AddDays(-1));
+  coCancelado.linhas = {{5102, "S"}};
+  Doc nfCancelada = Documento(4, "NF", 101, hoje, hoje);
+  nfCancelada.linhas = {{6108, "S"}};
+  for (const Doc& d : {nf, co, coCancelado, nfCancelada}) {
+    Inserir(d);
+  }
+  TAtemFilaRepository criarTabela(*session);
+  const std::multiset<std::string> todos = {"1:AVERBARNFE", "2:AVERBARCTE", "3:AVERBARCTECANCELADO",
+                                            "4:AVERBARNFECANCELADA"};
+  struct Caso {
+    const char* id;
+    const char* descricao;
+    const char* recusado;  // nullptr: accepted
+  };
+  for (const Caso& caso :
+       {Caso{"5.102", "", nullptr}, Caso{"MULTIPLOS", "5102,5.102", nullptr},
+        Caso{"MULTIPLOS", " 5.102 , 6.108 ", nullptr}, Caso{"cinco", "", "cinco"},
+        Caso{"MULTIPLOS", "5102,5.1.02", "5.1.02"}}) {
+    SCOPED_TRACE(std::string(caso.id) + " " + caso.descricao);
+    Exec("DELETE FROM VXINTEGRACAOATEMFILA");
+    filtro.SetCfopId(caso.id);
+    filtro.SetCfopDescricao(caso.descricao);
+    if (caso.recusado == nullptr) {
+      Enviar();
+      EXPECT_EQ(FilaConfirmada(), todos);
+      continue;
+    }
+    const std::string erro = EnviarComErro();
+    EXPECT_EQ(erro, std::string("vcds := envioRepository.Listar; Filtro de averbação com código "
+                                "de CFOP inválido: '") +
+                        caso.recusado + "'. Informe códigos numéricos separados por vírgula.");
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_TRUE(FilaConfirmada().empty());
+  }
+  ConferirMesmoDia();
+}
+
 // The trace cannot be written (its folder is missing): the run fails and
 // rolls back like any other failure inside it.
 TEST_P(EnvioServiceTest, RastroSemPastaDesfazARodada) {

@@ -372,6 +372,96 @@ TEST(ListagemSqlTest, VeiculoECfopSoNumeros) {
   }
 }
 
+// A CFOP code is any plain number, decimals included ("5.102" is how the
+// ERP's screen often shows one): each is bound as the number it reads, with
+// a point as the decimal point whatever the locale; only a text that is not
+// a number is refused, with the message that names it.
+TEST(ListagemSqlTest, CfopNumerosDecimaisAceitos) {
+  struct Caso {
+    const char* cfop;
+    std::vector<double> valores;  // empty: refused
+  };
+  const std::vector<Caso> casos = {
+      {"5.102", {5.102}},
+      {"5102,5.102", {5102, 5.102}},
+      {" 6.108 , 5102 ", {6.108, 5102}},
+      {"5102.", {5102}},
+      {".5", {0.5}},
+      {"-1", {-1}},
+      {"+5102", {5102}},
+      {"1e3", {1000}},
+      {"5.102E-1", {0.5102}},
+      {"5,102", {5, 102}},
+      {"5.1.2", {}},
+      {"5..102", {}},
+      {"5 102", {}},
+      {"5.102,", {}},
+      {"", {}},  // with MULTIPLOS below: an empty description lists no CFOP
+      {".", {}},
+      {"-", {}},
+      {"1e", {}},
+      {"e3", {}},
+      {"0x10", {}},
+      {"inf", {}},
+      {"nan", {}},
+      {"1e999", {}},
+      {"cinco", {}},
+      {"5102) OR (1=1", {}},
+      {"'5.102'", {}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.cfop);
+    for (const db::Dialect& dialect : {kOracle, kPostgres, kSqlite}) {
+      TAtemAverbacaoFiltroModel filtro(kRelogio);
+      filtro.SetSincronizar(true);  // both CFOP lines, issued and cancelled
+      filtro.SetCfopId("MULTIPLOS");
+      filtro.SetCfopDescricao(caso.cfop);
+      const auto modelo = Repo::Converter(filtro);
+      if (std::string(caso.cfop).empty()) {
+        const Repo::Comando c = Repo::MontarListar(*modelo, dialect);
+        EXPECT_EQ(ValorDe(c, "CFOP1"), nullptr);
+        continue;
+      }
+      if (!caso.valores.empty()) {
+        const Repo::Comando c = Repo::MontarListar(*modelo, dialect);
+        for (std::size_t i = 0; i < caso.valores.size(); ++i) {
+          const db::Value* valor = ValorDe(c, "CFOP" + std::to_string(i + 1));
+          ASSERT_NE(valor, nullptr) << i;
+          EXPECT_EQ(*valor, db::Value{caso.valores[i]}) << i;
+        }
+        EXPECT_EQ(ValorDe(c, "CFOP" + std::to_string(caso.valores.size() + 1)), nullptr);
+        // The lines carry placeholders only, never the code's text.
+        std::string marcadores;
+        for (std::size_t i = 0; i < caso.valores.size(); ++i) {
+          marcadores += (i == 0 ? ":CFOP" : ",:CFOP") + std::to_string(i + 1);
+        }
+        const auto comCfop =
+            std::count_if(c.linhas.begin(), c.linhas.end(), [&marcadores](const std::string& l) {
+              return l.find("CODFISCAL IN(" + marcadores + "))") != std::string::npos;
+            });
+        const auto comCodFiscal = std::count_if(
+            c.linhas.begin(), c.linhas.end(),
+            [](const std::string& l) { return l.find("CODFISCAL") != std::string::npos; });
+        EXPECT_EQ(comCfop, 2);
+        EXPECT_EQ(comCodFiscal, 2);
+        continue;
+      }
+      try {
+        Repo::MontarListar(*modelo, dialect);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(
+            std::string(e.what()).rfind("Filtro de averbação com código de CFOP inválido: '", 0),
+            0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("Informe códigos numéricos separados por vírgula."),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+  }
+}
+
 // The freight list is the only list written into the text: a model that did
 // not come from Converter cannot smuggle SQL through it.
 TEST(ListagemSqlTest, FreteForaDoFormatoERecusado) {
