@@ -243,6 +243,9 @@ class Criador {
         query_.ParamByName("COLUNA").SetAsString(passo.objeto);
       } else {
         query_.ParamByName("NOME").SetAsString(passo.objeto);
+        if (session_.dialect().IsPostgreSql()) {
+          query_.ParamByName("TABELA").SetAsString(plano_.tabela);
+        }
       }
     }
     query_.Open();
@@ -323,13 +326,18 @@ std::string TesteExistencia(const PlanoCriacao& plano, const PassoCriacao& passo
   ValidarNome(passo.objeto);
   switch (dialect.kind()) {
     case db::Dialect::Kind::PostgreSql:
-      if (passo.coluna) {
-        return "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
-               "AND table_name = LOWER(:TABELA) AND column_name = LOWER(:COLUNA)";
-      }
+      // The table is the one our unqualified statements reach: the first of
+      // that name along the search path (to_regclass resolves it so). Its
+      // columns are that table's; its key and indexes are looked for in that
+      // table's schema, where CREATE INDEX and ADD CONSTRAINT put them.
       // Tables, indexes and the index behind each primary key share pg_class.
-      return "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-             "c.relnamespace WHERE n.nspname = current_schema() AND c.relname = LOWER(:NOME)";
+      if (passo.coluna) {
+        return "SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(:TABELA) "
+               "AND attname = LOWER(:COLUNA) AND attnum > 0 AND NOT attisdropped";
+      }
+      return "SELECT 1 FROM pg_catalog.pg_class c WHERE c.relname = LOWER(:NOME) AND "
+             "c.relnamespace = (SELECT t.relnamespace FROM pg_catalog.pg_class t WHERE t.oid = "
+             "to_regclass(:TABELA))";
     case db::Dialect::Kind::Sqlite:
       if (passo.coluna) {
         return "SELECT 1 FROM pragma_table_info(:TABELA) WHERE UPPER(name) = :COLUNA";

@@ -65,9 +65,13 @@ PlanoCriacao PlanoTabelaFila(const db::Dialect& dialect);
 PlanoCriacao PlanoTabelaFiltro(const db::Dialect& dialect);
 
 // The one-line query that returns a row when the step's object exists.
-// Oracle: the names are written into the text (any visible schema counts).
-// PostgreSQL and SQLite: only the current schema counts, and the names are
-// the parameters :NOME (an object) or :TABELA and :COLUNA (a column).
+// Oracle: the names are written into the text (any object of that name the
+// user can see counts, in any schema). PostgreSQL: the table counts when the
+// plan's unqualified statements reach it (the first of that name along the
+// search path); a key or index counts in that table's schema, a column
+// among that table's columns; the names are the parameters :NOME and
+// :TABELA (an object) or :TABELA and :COLUNA (a column). SQLite: the main
+// database of the connection; :NOME (an object) or :TABELA and :COLUNA.
 // Throws std::invalid_argument for a name that is not an upper-case SQL
 // identifier of at most 30 characters.
 std::string TesteExistencia(const PlanoCriacao& plano, const PassoCriacao& passo,

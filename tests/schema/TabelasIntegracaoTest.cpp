@@ -648,24 +648,39 @@ TEST_P(TabelasIntegracaoTest, CriacaoDentroDeUmaTransacaoNaoAQuebra) {
   }
 }
 
-// Only the session's own schema counts: a table of the same name elsewhere
-// does not keep ours from being made.
-class TabelasIntegracaoPostgreSqlTest : public TabelasIntegracaoTest {};
-
-TEST_P(TabelasIntegracaoPostgreSqlTest, ObjetoDeMesmoNomeEmOutroEsquemaNaoConta) {
-  const std::string outro = Database().Schema() + "_outro";
-  Exec("CREATE SCHEMA " + outro);
-  struct Remover {
-    db::Session& sessao;
-    std::string esquema;
-    ~Remover() {
+// Objects count where the service's unqualified statements would reach them,
+// along the session's search path; a schema off the path does not count.
+class TabelasIntegracaoPostgreSqlTest : public TabelasIntegracaoTest {
+ protected:
+  void TearDown() override {
+    for (const std::string& esquema : esquemas_) {
       try {
-        test::Executar(sessao, "DROP SCHEMA IF EXISTS " + esquema + " CASCADE");
+        Exec("DROP SCHEMA IF EXISTS " + esquema + " CASCADE");
       } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
       }
     }
-  } remover{*session, outro};
+    TabelasIntegracaoTest::TearDown();
+  }
+
+  // A new schema (dropped after the test) and a session whose search path
+  // is that schema alone, to build and read objects there.
+  std::unique_ptr<db::Session> NovoEsquema(const std::string& sufixo) {
+    const std::string esquema = Database().Schema() + "_" + sufixo;
+    Exec("CREATE SCHEMA " + esquema);
+    esquemas_.push_back(esquema);
+    auto sessao = NewSession();
+    test::Executar(*sessao, "SET search_path TO " + esquema);
+    return sessao;
+  }
+
+ private:
+  std::vector<std::string> esquemas_;
+};
+
+TEST_P(TabelasIntegracaoPostgreSqlTest, ObjetoDeMesmoNomeEmOutroEsquemaNaoConta) {
+  const std::string outro = Database().Schema() + "_outro";
+  NovoEsquema("outro");
   Exec("CREATE TABLE " + outro + ".VXINTEGRACAOATEMCONFIG(ID NUMERIC(6,0))");
   Exec("CREATE INDEX VXINTEGRACAOATEMCONFIG_PK ON " + outro + ".VXINTEGRACAOATEMCONFIG(ID)");
 
@@ -674,6 +689,68 @@ TEST_P(TabelasIntegracaoPostgreSqlTest, ObjetoDeMesmoNomeEmOutroEsquemaNaoConta)
   EXPECT_EQ(test::Tabelas(*session), std::vector<std::string>{"VXINTEGRACAOATEMCONFIG"});
   EXPECT_EQ(test::ChavesPrimarias(*session, "VXINTEGRACAOATEMCONFIG"),
             std::vector<std::string>{"VXINTEGRACAOATEMCONFIG_PK"});
+}
+
+// The search path is "own schema, second schema". Tables of the second
+// schema count as they are reached: nothing of theirs is made in our own
+// schema, and their missing key, indexes and filter columns are added to
+// them there. A table in a schema off the path does not count; a key name
+// found in a path schema other than its table's does not count either.
+TEST_P(TabelasIntegracaoPostgreSqlTest, TabelaNoCaminhoDeBuscaContaOndeEAlcancada) {
+  auto segundo = NovoEsquema("segundo");
+  CriarTabelaConfiguracao(*segundo);  // complete, with its key
+  CriarTabelaLog(*segundo);
+  test::Executar(*segundo, "DROP INDEX VXINTEGRACAOATEMLOG_IDX2");
+  test::Executar(*segundo, "DROP INDEX VXINTEGRACAOATEMLOG_IDX3");
+  CriarTabelaFiltro(*segundo);
+  test::Executar(*segundo,
+                 "ALTER TABLE VXINTEGRACAOATEMFILTROAVERBAC DROP CONSTRAINT "
+                 "VXINTEGRACAOATEMFILTROAVER_PK");
+  for (const char* coluna : {"FRETEDESPACHOTERCEIRO", "FRETEDESPACHOREMETENTE",
+                             "FRETEDESPACHODESTINATARIO", "FRETEDESPACHOSEMTRANSPORTE"}) {
+    test::Executar(*segundo,
+                   std::string("ALTER TABLE VXINTEGRACAOATEMFILTROAVERBAC DROP COLUMN ") + coluna);
+  }
+  test::Executar(*segundo, "CREATE TABLE VXOUTRA(CODFILIAL VARCHAR(2))");
+  test::Executar(*segundo, "CREATE INDEX VXINTEGRACAOATEMCONFIGFILI_PK ON VXOUTRA(CODFILIAL)");
+  const std::string antesDoSegundo = test::Retrato(*segundo);
+  auto fora = NovoEsquema("fora");
+  CriarTabelaFila(*fora);
+
+  Exec("SET search_path TO " + Database().Schema() + ", " + Database().Schema() + "_segundo");
+  CriarTodas();
+
+  // Our own schema gains only what no path schema has.
+  EXPECT_EQ(test::Tabelas(*session),
+            (std::vector<std::string>{"VXINTEGRACAOATEMCONFIGFILIAL", "VXINTEGRACAOATEMFILA"}));
+  EXPECT_EQ(test::ChavesPrimarias(*session, "VXINTEGRACAOATEMCONFIGFILIAL"),
+            std::vector<std::string>{"VXINTEGRACAOATEMCONFIGFILI_PK"});
+  const auto nossos = test::Indices(*session);
+  EXPECT_EQ(nossos.count("VXINTEGRACAOATEMFILA_IDX1"), 1u);
+  EXPECT_EQ(nossos.count("VXINTEGRACAOATEMFILA_IDX2"), 1u);
+  EXPECT_EQ(nossos.count("VXINTEGRACAOATEMLOG_IDX2"), 0u);
+
+  // The second schema's tables were completed in place.
+  EXPECT_EQ(test::Tabelas(*segundo),
+            (std::vector<std::string>{"VXINTEGRACAOATEMCONFIG", "VXINTEGRACAOATEMFILTROAVERBAC",
+                                      "VXINTEGRACAOATEMLOG", "VXOUTRA"}));
+  const auto deles = test::Indices(*segundo);
+  EXPECT_EQ(deles.at("VXINTEGRACAOATEMLOG_IDX2"), "VXINTEGRACAOATEMLOG(NUMTRANSVENDA)");
+  EXPECT_EQ(deles.at("VXINTEGRACAOATEMLOG_IDX3"),
+            "VXINTEGRACAOATEMLOG(NUMTRANSVENDA,TIPOENVIO,CODERROATEM)");
+  EXPECT_EQ(test::ChavesPrimarias(*segundo, "VXINTEGRACAOATEMFILTROAVERBAC"),
+            std::vector<std::string>{"VXINTEGRACAOATEMFILTROAVER_PK"});
+  const auto colunas = test::Colunas(*segundo, "VXINTEGRACAOATEMFILTROAVERBAC");
+  ASSERT_EQ(colunas.size(), 22u);
+  EXPECT_EQ(colunas.back().nome, "FRETEDESPACHOSEMTRANSPORTE");
+
+  // A second run finds everything and changes nothing, in either schema.
+  const std::string nosso = test::Retrato(*session);
+  const std::string depoisDoSegundo = test::Retrato(*segundo);
+  EXPECT_NE(depoisDoSegundo, antesDoSegundo);
+  CriarTodas();
+  EXPECT_EQ(test::Retrato(*session), nosso);
+  EXPECT_EQ(test::Retrato(*segundo), depoisDoSegundo);
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(TabelasIntegracaoTest);
