@@ -33,6 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoTraducao{"Salvar", "Guardar", false},
                       // Blanks around the text survive, the colon does not.
                       CasoTraducao{"  Salvar:  ", "  Guardar  ", false},
+                      // Only blanks count at the start; the rest that trimming
+                      // takes away comes back as blanks at the end.
+                      CasoTraducao{"\r\nSalvar", "Guardar  ", false},
+                      CasoTraducao{" \r\n Salvar", " Guardar   ", false},
+                      CasoTraducao{"\tSalvar\r\n", "Guardar   ", false},
+                      CasoTraducao{"  Salvar\r\n", "  Guardar  ", false},
                       CasoTraducao{"#Salvar#", "Guardar", false},
                       CasoTraducao{"&Salvar", "Guardar", false},
                       // Keys of the list compare without regard to letter case.

@@ -363,7 +363,9 @@ std::string TVXLinguas::ObtenhaTextoNoIdioma(std::string_view texto) {
   }
   const std::string chave = GereTermoPesquisa(MarcarQuebrasLinha(aparado));
   if (const auto traducao = fLista.Buscar(chave)) {
-    const std::size_t esquerda = texto.size() - ApararInicio(texto).size();
+    // Only blanks count on the left; whatever else trimming took (line
+    // breaks, tabs, on either side) comes back as blanks on the right.
+    const std::size_t esquerda = std::min(texto.find_first_not_of(' '), texto.size());
     const std::size_t direita = texto.size() - aparado.size() - esquerda;
     return std::string(esquerda, ' ') + TrocarMarcasLinha(*traducao) + std::string(direita, ' ');
   }
