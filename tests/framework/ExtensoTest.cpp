@@ -84,6 +84,31 @@ INSTANTIATE_TEST_SUITE_P(
         CasoExtenso{0.005, "PT-BR", true, true, "UM CENTAVO"},
         CasoExtenso{0.125, "PT-BR", true, true, "TREZE CENTAVOS"}));
 
+// Half cents round up on the amount as written, whatever its binary value:
+// 1.005, 1.015, 0.285 and 9.995 times 100 fall just below the half, 2.675
+// and 8.345 times 100 on or above it.
+INSTANTIATE_TEST_SUITE_P(
+    MeioCentavo, ExtensoCasos,
+    ::testing::Values(
+        CasoExtenso{1.005, "PT-BR", true, true, "UM REAL E UM CENTAVO"},
+        CasoExtenso{2.675, "PT-BR", true, true, "DOIS REAIS E SESSENTA E OITO CENTAVOS"},
+        CasoExtenso{1.015, "PT-BR", true, true, "UM REAL E DOIS CENTAVOS"},
+        CasoExtenso{0.285, "PT-BR", true, true, "VINTE E NOVE CENTAVOS"},
+        CasoExtenso{8.345, "PT-BR", true, true, "OITO REAIS E TRINTA E CINCO CENTAVOS"},
+        CasoExtenso{9.995, "PT-BR", true, true, "DEZ REAIS"},
+        CasoExtenso{-1.005, "PT-BR", true, true, "UM REAL E UM CENTAVO"},
+        CasoExtenso{1234567.895, "PT-BR", true, true,
+                    "UM MILHÃO, DUZENTOS E TRINTA E QUATRO MIL, QUINHENTOS E SESSENTA E SETE "
+                    "REAIS E NOVENTA CENTAVOS"},
+        // Below the half, however little, stays below.
+        CasoExtenso{1.0049, "PT-BR", true, true, "UM REAL"},
+        CasoExtenso{1.00499999999, "PT-BR", true, true, "UM REAL"},
+        CasoExtenso{2.6749999999999, "PT-BR", true, true, "DOIS REAIS E SESSENTA E SETE CENTAVOS"},
+        CasoExtenso{1.005, "PT-AO", true, true, "UM KWANZA E UM CENTIMO"},
+        CasoExtenso{1.015, "ES-MX", true, true, "UN PESO 02/100 M.N."},
+        CasoExtenso{0.285, "ES-MX", true, true, "CERO PESOS 29/100 M.N."},
+        CasoExtenso{9.995, "ES-MX", true, true, "DIEZ PESOS 00/100 M.N."}));
+
 INSTANTIATE_TEST_SUITE_P(
     PT_AO, ExtensoCasos,
     ::testing::Values(

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vx::framework {
@@ -61,13 +64,43 @@ struct Digitos {
       valor));
 }
 
+// A non-negative amount below the limit in whole cents, rounded half up on
+// its decimal form: the shortest text that reads back as the same double
+// (the amount as it was written, for one that came from a text). So 1.005
+// gives 101 as 2.675 gives 268, although neither is exact in binary and
+// 1.005 times 100 lands just below the half.
+std::int64_t CentavosArredondados(double absoluto) {
+  char texto[400];  // the longest fixed form is a subnormal's, about 330 characters
+  const auto [fim, erro] =
+      std::to_chars(texto, texto + sizeof texto, absoluto, std::chars_format::fixed);
+  if (erro != std::errc()) {
+    return std::llround(absoluto * 100.0);
+  }
+  const std::string_view decimal(texto, static_cast<std::size_t>(fim - texto));
+  const std::size_t ponto = decimal.find('.');
+  const std::string_view inteiro = decimal.substr(0, ponto);
+  const std::string_view fracao =
+      ponto == std::string_view::npos ? std::string_view() : decimal.substr(ponto + 1);
+  std::int64_t centavos = 0;
+  for (const char c : inteiro) {
+    centavos = centavos * 10 + (c - '0');
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    centavos = centavos * 10 + (i < fracao.size() ? fracao[i] - '0' : 0);
+  }
+  if (fracao.size() > 2 && fracao[2] >= '5') {
+    ++centavos;
+  }
+  return centavos;
+}
+
 // The absolute value rounded to cents, as digits.
 Digitos DigitosDoValor(double valor) {
   const double absoluto = std::fabs(valor);
   if (!(absoluto < kLimite)) {
     ValorForaDoLimite(valor);
   }
-  const std::int64_t centavos = std::llround(absoluto * 100.0);
+  const std::int64_t centavos = CentavosArredondados(absoluto);
   if (centavos >= kLimiteCentavos) {
     ValorForaDoLimite(valor);
   }
