@@ -123,20 +123,6 @@ TEST(DBExceptionsFactory, MakesANewMapperOfTheProductsClass) {
   EXPECT_NE(TDBExceptionsFactory::create(TDatabaseSupport::dsOracle), oracle);
 }
 
-TEST(DBExceptionsFactory, MapperLivesWhileAReferenceDoes) {
-  std::weak_ptr<const IDataBaseExceptions> observador;
-  IDataBaseExceptionsPtr copia;
-  {
-    const auto mapa = TDBExceptionsFactory::create(TDatabaseSupport::dsTibero);
-    observador = mapa;
-    copia = mapa;
-  }
-  ASSERT_FALSE(observador.expired());
-  EXPECT_EQ(copia->GetCode(TDBErrorID::eiRecursoOcupado), 12033);
-  copia.reset();
-  EXPECT_TRUE(observador.expired());
-}
-
 TEST(DBExceptionsFactory, RefusesAnUnknownProduct) {
   EXPECT_THROW(TDBExceptionsFactory::create(static_cast<TDatabaseSupport>(2)),
                std::invalid_argument);

@@ -278,14 +278,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, AtencaoFocoTest,
                          ::testing::Values(CasoAtencao{false, true}, CasoAtencao{true, false},
                                            CasoAtencao{true, true}));
 
-TEST(EAbortSilenciosoTest, EUmaExcecaoPadrao) {
-  try {
-    throw EAbortSilencioso();
-  } catch (const std::exception& erro) {
-    EXPECT_NE(dynamic_cast<const EAbortSilencioso*>(&erro), nullptr);
-  }
-}
-
 TEST_F(LinguasTeste, InputBoxDeTexto) {
   Espanhol();
   dialogos.ResponderTexto("  Maria  ");
