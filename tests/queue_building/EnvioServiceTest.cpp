@@ -298,15 +298,16 @@ TEST_P(EnvioServiceTest, FalhaNaQuintaInclusaoDesfazTudo) {
   EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), kMudando), 5);
 }
 
-// A caller's open transaction carries the run: its own work and the items
-// are committed together.
-TEST_P(EnvioServiceTest, TransacaoDoChamadorConfirmadaComOsItens) {
+// Inside a transaction the caller opened, the run neither commits nor rolls
+// back: the caller's work and the queued items stay the caller's to settle.
+TEST_P(EnvioServiceTest, TransacaoDoChamadorFicaComOChamador) {
   Inserir(Documento(1, "NF", 100, std::nullopt, hoje));
   session->StartTransaction();
   Inserir(Documento(2, "CO", 100, std::nullopt, hoje));  // the caller's own work
   Enviar();
   ConferirMesmoDia();
-  EXPECT_FALSE(session->InTransaction());
+  EXPECT_TRUE(session->InTransaction());
+  session->Commit();
   EXPECT_EQ(FilaConfirmada(), (std::multiset<std::string>{"1:AVERBARNFE", "2:AVERBARCTE"}));
   auto outra = NewSession();
   db::Query q(*outra);
@@ -315,8 +316,9 @@ TEST_P(EnvioServiceTest, TransacaoDoChamadorConfirmadaComOsItens) {
   EXPECT_EQ(q.FieldByName("N").AsInteger(), 1);
 }
 
-// ...and a failing run takes the caller's work down with it.
-TEST_P(EnvioServiceTest, FalhaDesfazTambemATransacaoDoChamador) {
+// ...and a failing run leaves the caller's transaction for the caller to
+// roll back, which takes the queued items with it.
+TEST_P(EnvioServiceTest, FalhaDeixaATransacaoDoChamadorComOChamador) {
   CriarRecusaDaQuintaInclusao();
   for (int i = 1; i <= 5; ++i) {
     Inserir(Documento(i, "NF", 100, std::nullopt, hoje));
@@ -325,7 +327,8 @@ TEST_P(EnvioServiceTest, FalhaDesfazTambemATransacaoDoChamador) {
   Inserir(Documento(9, "CO", 100, std::nullopt, hoje.AddDays(-20)));
   const std::string erro = EnviarComErro();
   EXPECT_EQ(erro.substr(0, kErroFila.size()), kErroFila) << erro;
-  EXPECT_FALSE(session->InTransaction());
+  EXPECT_TRUE(session->InTransaction());
+  session->Rollback();
   EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM VXNFSAID WHERE NUMTRANSVENDA = 9"), 0);
   EXPECT_TRUE(FilaConfirmada().empty());
 }
