@@ -13,6 +13,7 @@
 #include "db/Dialect.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
+#include "db/Savepoint.h"
 #include "db/Session.h"
 #include "db/Transaction.h"
 #include "platform/Evolucao.h"
@@ -28,6 +29,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -201,6 +205,14 @@ struct TAtemWebService::TDesfecho {
   std::string descricaoErro;
 };
 
+// One queue item on its way through the pass: read, its call in flight or
+// its outcome already known, to be finished in queue order.
+struct TAtemWebService::TPendente {
+  TItem item;
+  std::optional<THTTPRIO::TChamada> chamada;
+  TDesfecho desfecho;  // an outcome known without a call
+};
+
 void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
   try {
     if (fdblogin.InTransaction()) {
@@ -226,31 +238,88 @@ void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
       fevolucao->SetMax(static_cast<int>(fila->RecordCount()));
       fevolucao->SetPosition(0);
     }
-    for (fila->First(); !fila->Eof(); fila->Next()) {
-      const double numTransVenda = fila->FieldByName("NUMTRANSVENDA").AsFloat();
-      const std::string tipoEnvio = fila->FieldByName("TIPOENVIO").AsString();
-      ProcessarItem(objetos, numTransVenda, tipoEnvio, pFiltro.NumCarInicial(), numCarFinal);
-      if (fevolucao != nullptr) {
-        fevolucao->StepBy(1);
-      }
-    }
+    Percorrer(objetos, *fila, pFiltro.NumCarInicial(), numCarFinal);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("proc.Processar; >> ") + e.what());
   }
 }
 
-void TAtemWebService::ProcessarItem(TObjetos& objetos, double numTransVenda,
-                                    const std::string& tipoEnvio, double numCarInicial,
-                                    double numCarFinal) {
-  const TItem item = Preparar(objetos, numTransVenda, tipoEnvio, numCarInicial, numCarFinal);
-  if (item.acao == TItem::Acao::Manter) {
-    return;
+// Items are read and their calls started in queue order, with up to
+// ChamadasSimultaneas calls in flight; outcomes are written in queue order
+// too, so the rows, files and log lines are those of one call at a time. A
+// transaction number has one item at a time on its way: its earlier outcomes
+// are written before it is read again. A failure that ends the pass starts
+// no new call, but the answers of the calls already made are still awaited
+// and recorded before the pass ends with it.
+void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double numCarInicial,
+                                double numCarFinal) {
+  THTTPRIO& rio = fdmPrincipal.HTTPRIO1();
+  const std::size_t simultaneas =
+      static_cast<std::size_t>(std::max(1, rio.Settings.ChamadasSimultaneas));
+  std::deque<TPendente> pendentes;
+  std::exception_ptr falha;
+  // Set when the failure came from an item being finished: what is still on
+  // its way comes after it in the queue, and only its calls are recorded.
+  bool falhaNaFila = false;
+
+  const auto emVoo = [&] {
+    return static_cast<std::size_t>(std::count_if(pendentes.begin(), pendentes.end(),
+                                                  [](const TPendente& p) { return p.chamada; }));
+  };
+  const auto terminarPrimeiro = [&] {
+    TPendente pendente = std::move(pendentes.front());
+    pendentes.pop_front();
+    if (falhaNaFila && !pendente.chamada) {
+      return;  // not begun: it stays queued
+    }
+    try {
+      Terminar(objetos, pendente);
+    } catch (...) {
+      if (!falha) {
+        falha = std::current_exception();
+        falhaNaFila = true;
+      }
+    }
+  };
+  const auto pendenteDoNumero = [&](double numTransVenda) {
+    return std::any_of(pendentes.begin(), pendentes.end(),
+                       [&](const TPendente& p) { return p.item.numTransVenda == numTransVenda; });
+  };
+
+  for (fila.First(); !fila.Eof() && !falha; fila.Next()) {
+    const double numTransVenda = fila.FieldByName("NUMTRANSVENDA").AsFloat();
+    const std::string tipoEnvio = fila.FieldByName("TIPOENVIO").AsString();
+    while (!falha && pendenteDoNumero(numTransVenda)) {
+      terminarPrimeiro();
+    }
+    if (falha) {
+      break;
+    }
+    try {
+      TPendente pendente;
+      pendente.item = Preparar(objetos, numTransVenda, tipoEnvio, numCarInicial, numCarFinal);
+      if (pendente.item.acao == TItem::Acao::Chamar) {
+        Iniciar(objetos, pendente);
+      }
+      pendentes.push_back(std::move(pendente));
+    } catch (...) {
+      falha = std::current_exception();
+      break;
+    }
+    // The oldest first: every one whose outcome is known, and more while
+    // too many calls are in flight.
+    while (!falha && !pendentes.empty() &&
+           (!pendentes.front().chamada || rio.Terminada(*pendentes.front().chamada) ||
+            emVoo() >= simultaneas)) {
+      terminarPrimeiro();
+    }
   }
-  TDesfecho desfecho;
-  if (item.acao == TItem::Acao::Chamar) {
-    desfecho = Chamar(objetos, item);
+  while (!pendentes.empty()) {
+    terminarPrimeiro();
   }
-  Aplicar(objetos, item, desfecho);
+  if (falha) {
+    std::rethrow_exception(falha);
+  }
 }
 
 TAtemWebService::TItem TAtemWebService::Preparar(TObjetos& objetos, double numTransVenda,
@@ -298,21 +367,56 @@ TAtemWebService::TItem TAtemWebService::Preparar(TObjetos& objetos, double numTr
   return item;
 }
 
-TAtemWebService::TDesfecho TAtemWebService::Chamar(TObjetos& objetos, const TItem& item) {
+void TAtemWebService::Iniciar(TObjetos& objetos, TPendente& pendente) {
   const TAtemWebServiceParametros& p = objetos.webServiceParam;
-  TDesfecho desfecho;
-  fdmPrincipal.LimparXml();
+  const bool nfe = EhNfe(pendente.item.tipoEnvio);
+  const std::string operacao = nfe ? "averbaNFe" : "averbaCTe";
+  std::string requisicao;
   try {
-    // The port is bound anew for each call; the client keeps the service
-    // description it loaded for the address, so only the call goes out.
-    const std::unique_ptr<ATMWebSvrPortType> port = GetATMWebSvrPortType(
-        true, objetos.configModel->EnderecoWebService(), &fdmPrincipal.HTTPRIO1());
-    desfecho.retorno = EhNfe(item.tipoEnvio)
-                           ? port->averbaNFe(p.Usuario(), p.Senha(), p.CodAtem(), p.Xml())
-                           : port->averbaCTe(p.Usuario(), p.Senha(), p.CodAtem(), p.Xml());
+    requisicao = ATMSoapRequest(operacao, {{"usuario", p.Usuario()},
+                                           {"senha", p.Senha()},
+                                           {"codatm", p.CodAtem()},
+                                           {nfe ? "xmlNFe" : "xmlCTe", p.Xml()}});
   } catch (const EATMRequisicaoInvalida& e) {
-    desfecho.codErro = kCodErroRecusaLocal;
-    desfecho.descricaoErro = std::string("Documento recusado antes do envio: ") + e.what();
+    pendente.desfecho.codErro = kCodErroRecusaLocal;
+    pendente.desfecho.descricaoErro = std::string("Documento recusado antes do envio: ") + e.what();
+    return;
+  }
+  try {
+    // The client is bound to the address for each call; it keeps the service
+    // description it loaded for the address, so only the call goes out.
+    GetATMWebSvrPortType(true, objetos.configModel->EnderecoWebService(), &fdmPrincipal.HTTPRIO1());
+    fdmPrincipal.SetNumTransVenda(TextoDoNumero(pendente.item.numTransVenda));
+    pendente.chamada = fdmPrincipal.HTTPRIO1().Iniciar(operacao, requisicao);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(Mascarar(
+        objetos, std::string("Erro de conexão com WebService. Mensagem retornada: ") + e.what()));
+  }
+}
+
+void TAtemWebService::Terminar(TObjetos& objetos, TPendente& pendente) {
+  if (pendente.item.acao == TItem::Acao::Manter) {
+    // stays queued
+  } else if (pendente.chamada) {
+    const TDesfecho desfecho = Concluir(objetos, pendente);
+    Aplicar(objetos, pendente.item, desfecho);
+  } else {
+    Aplicar(objetos, pendente.item, pendente.desfecho);
+  }
+  if (fevolucao != nullptr) {
+    fevolucao->StepBy(1);
+  }
+}
+
+TAtemWebService::TDesfecho TAtemWebService::Concluir(TObjetos& objetos, TPendente& pendente) {
+  const THTTPRIO::TChamada chamada = *pendente.chamada;
+  pendente.chamada.reset();
+  // The answer's file is named by its own number, whatever came in between.
+  fdmPrincipal.SetNumTransVenda(TextoDoNumero(pendente.item.numTransVenda));
+  fdmPrincipal.LimparXml();
+  TDesfecho desfecho;
+  try {
+    desfecho.retorno = ATMLerRetorno(fdmPrincipal.HTTPRIO1().Concluir(chamada));
   } catch (const ESOAPFault& e) {
     desfecho.codErro = kCodErroFalhaSoap;
     desfecho.descricaoErro = std::string("Falha SOAP do AT&M: ") + e.what();
@@ -403,15 +507,19 @@ void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfec
   seguro.SetCNPJSeguradora(dados.CNPJSeguradora());
   seguro.SetNomeSeguradora(dados.NomeSeguradora());
   seguro.SetValorAverbado(LerValorAverbado(dados.ValorAverbado()));
+  // Under a savepoint: a write-back that fails undoes only itself, and the
+  // item's transaction goes on to record what AT&M answered.
+  db::Savepoint escritaDoSeguro(fdblogin);
   try {
     objetos.seguroRepository.Atualizar(nfsModel.NumTransVenda(), seguro);
+    escritaDoSeguro.Release();
   } catch (const std::exception& e) {
-    // What AT&M answered is recorded all the same: the statement undid only
-    // itself, so none of the five columns is written.
+    // None of the five columns is written.
     if (fregistroDeErro) {
       fregistroDeErro(
           Mascarar(objetos, std::string("Erro ao salvar o Seguro. Mensagem do erro: ") + e.what()));
     }
+    escritaDoSeguro.Rollback();
   }
   remover();
 }

@@ -11,6 +11,7 @@
 
 namespace vx::db {
 class Dialect;
+class MemTable;
 class Session;
 }  // namespace vx::db
 
@@ -50,6 +51,9 @@ class TModuloDeDadosAtem {
 // An item is read, then sent, then its outcome (log row, write-back, queue
 // deletion) is written in a transaction of its own and committed at once, so
 // an endorsement AT&M has made is never undone by a later item's failure.
+// Up to the client's Settings.ChamadasSimultaneas calls are in flight at
+// once, on this thread; items are still read and their outcomes written in
+// queue order, so what is recorded is what one call at a time records.
 //
 // Only a failure that would hit every item ends the pass: AT&M unreachable,
 // a transport or HTTP failure, the database. The item in progress then stays
@@ -109,17 +113,21 @@ class TAtemWebService {
   struct TObjetos;
   struct TItem;
   struct TDesfecho;
+  struct TPendente;
 
   // True when the invoice has no VXNFSAID row with its load number (NULL
   // counts as 0) between pNumCar1 and pNumCar2: the item is skipped.
   bool GetCarregamento(double pNumTransacao, double pNumCar1, double pNumCar2);
-  void ProcessarItem(TObjetos& objetos, double numTransVenda, const std::string& tipoEnvio,
-                     double numCarInicial, double numCarFinal);
+  void Percorrer(TObjetos& objetos, db::MemTable& fila, double numCarInicial, double numCarFinal);
   // The item's reads: what is to be done with it.
   TItem Preparar(TObjetos& objetos, double numTransVenda, const std::string& tipoEnvio,
                  double numCarInicial, double numCarFinal);
-  // The call and what came of it for this document.
-  TDesfecho Chamar(TObjetos& objetos, const TItem& item);
+  // Starts the item's call, or knows its outcome without one.
+  void Iniciar(TObjetos& objetos, TPendente& pendente);
+  // Waits for the item's answer and reads what came of it.
+  TDesfecho Concluir(TObjetos& objetos, TPendente& pendente);
+  // The item's answer (when it has a call) and its writes.
+  void Terminar(TObjetos& objetos, TPendente& pendente);
   // The item's writes, in one transaction committed at once.
   void Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
   void Gravar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <mutex>
 #include <pugixml.hpp>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -219,99 +221,242 @@ std::string THTTPRIO::HostOf(const std::string& Url) {
   return AsciiLower(host);
 }
 
+// One exchange: its easy handle and everything libcurl reads from or writes
+// to while it runs, kept at fixed addresses until it has ended.
+class THTTPRIO::TTransferencia {
+ public:
+  TTransferencia(CURL* Handle, const THTTPRIOSettings& Settings, std::string Url,
+                 const std::string* PostBody, const std::optional<std::string>& SOAPAction)
+      : FHandle(Handle), FUrl(std::move(Url)) {
+    if (!IsHttpUrl(FUrl)) {
+      throw ESOAPHTTPException("Endereço não suportado (apenas http e https): \"" + FUrl + "\"");
+    }
+    CURL* h = FHandle;
+    // A handle keeps its connection cache across a reset.
+    curl_easy_reset(h);
+    FTransfer.Limit = Settings.MaxResponseSize;
+    FLimite = Settings.MaxResponseSize;
+    FConnectTimeout = Settings.ConnectTimeout;
+    FTimeout = Settings.Timeout;
+    curl_easy_setopt(h, CURLOPT_URL, FUrl.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(1, Settings.ConnectTimeout.count())));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(1, Settings.Timeout.count())));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, Settings.UserAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &FTransfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &FTransfer);
+
+    const bool https = AsciiLower(FUrl.substr(0, 8)) == "https://";
+    const bool insecure = https && !Settings.AcceptInvalidCertsForHost.empty() &&
+                          HostOf(FUrl) == AsciiLower(Settings.AcceptInvalidCertsForHost);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, insecure ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, insecure ? 0L : 2L);
+    if (!Settings.CAFile.empty()) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, Settings.CAFile.c_str());
+    }
+    if (insecure) {
+      FAviso = "Aviso: o certificado do servidor " + HostOf(FUrl) +
+               " não é verificado (aceitação de certificados inválidos ligada para este "
+               "endereço)";
+    }
+
+    if (PostBody != nullptr) {
+      FPostBody = *PostBody;
+      FHeaders.Add("Content-Type: text/xml; charset=utf-8");
+      if (SOAPAction) {
+        FHeaders.Add("SOAPAction: \"" + *SOAPAction + "\"");
+      } else {
+        FHeaders.Add("SOAPAction;");  // the header without a value
+      }
+      FHeaders.Add("Connection: Keep-Alive");
+      FHeaders.Add("Expect:");  // no "100 Continue" round trip
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, FPostBody.data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(FPostBody.size()));
+    } else {
+      FHeaders.Add("Connection: Keep-Alive");
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, FHeaders.Get());
+  }
+  ~TTransferencia() {
+    curl_easy_setopt(FHandle, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(FHandle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(FHandle, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(FHandle, CURLOPT_HEADERDATA, nullptr);
+  }
+  TTransferencia(const TTransferencia&) = delete;
+  TTransferencia& operator=(const TTransferencia&) = delete;
+
+  CURL* Handle() const { return FHandle; }
+  const std::string& Url() const { return FUrl; }
+  // The warning of an exchange whose certificate is not verified.
+  const std::string& Aviso() const { return FAviso; }
+
+  // What the exchange ended with: the answer, or the error that ended it.
+  TAnswer Resultado(CURLcode rc) {
+    if (rc != CURLE_OK) {
+      const std::string detail = FErrorBuffer[0] != '\0' ? FErrorBuffer : curl_easy_strerror(rc);
+      if (FTransfer.TooLarge) {
+        throw ESOAPHTTPException("A resposta de " + FUrl + " excede o limite de " +
+                                 std::to_string(FLimite) + " bytes");
+      }
+      if (rc == CURLE_OPERATION_TIMEDOUT) {
+        throw ESOAPHTTPException("Tempo esgotado na comunicação com " + FUrl + " (conexão " +
+                                 std::to_string(FConnectTimeout.count()) + " ms, total " +
+                                 std::to_string(FTimeout.count()) + " ms): " + detail);
+      }
+      if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
+          rc == CURLE_SSL_CERTPROBLEM) {
+        throw ESOAPHTTPException("Certificado do servidor recusado em " + FUrl + ": " + detail);
+      }
+      throw ESOAPHTTPException("Falha na comunicação com " + FUrl + ": " + detail);
+    }
+    TAnswer answer;
+    curl_easy_getinfo(FHandle, CURLINFO_RESPONSE_CODE, &answer.Status);
+    char* contentType = nullptr;
+    curl_easy_getinfo(FHandle, CURLINFO_CONTENT_TYPE, &contentType);
+    answer.ContentType = contentType != nullptr ? contentType : "";
+    answer.StatusText = ReasonPhrase(FTransfer.StatusLine);
+    answer.Body = std::move(FTransfer.Body);
+    return answer;
+  }
+
+  // For Concluir: what the exchange was for.
+  std::string Operation;
+  std::string Wsdl;
+  std::string Endpoint;
+  bool Terminada = false;
+  CURLcode Codigo = CURLE_OK;
+
+ private:
+  CURL* FHandle;
+  std::string FUrl;
+  std::string FPostBody;
+  TTransfer FTransfer;
+  char FErrorBuffer[CURL_ERROR_SIZE] = {};
+  THeaderList FHeaders;
+  std::string FAviso;
+  std::size_t FLimite = 0;
+  std::chrono::milliseconds FConnectTimeout{0};
+  std::chrono::milliseconds FTimeout{0};
+};
+
+// The multi handle of the exchanges in flight and the easy handles kept for
+// reuse (the multi handle keeps their connections alive between exchanges).
+class THTTPRIO::TMulti {
+ public:
+  TMulti() : FMulti(curl_multi_init()) {
+    if (FMulti == nullptr) {
+      throw std::runtime_error("Não foi possível iniciar o cliente HTTP");
+    }
+  }
+  ~TMulti() {
+    for (auto& [id, transferencia] : FEmAndamento) {
+      curl_multi_remove_handle(FMulti, transferencia->Handle());
+      CURL* h = transferencia->Handle();
+      transferencia.reset();
+      curl_easy_cleanup(h);
+    }
+    for (CURL* h : FLivres) {
+      curl_easy_cleanup(h);
+    }
+    curl_multi_cleanup(FMulti);
+  }
+  TMulti(const TMulti&) = delete;
+  TMulti& operator=(const TMulti&) = delete;
+
+  CURL* Handle() {
+    if (!FLivres.empty()) {
+      CURL* h = FLivres.back();
+      FLivres.pop_back();
+      return h;
+    }
+    CURL* h = curl_easy_init();
+    if (h == nullptr) {
+      throw std::runtime_error("Não foi possível iniciar o cliente HTTP");
+    }
+    return h;
+  }
+  void Devolver(CURL* h) { FLivres.push_back(h); }
+
+  TChamada Adicionar(std::unique_ptr<TTransferencia> transferencia) {
+    const CURLMcode rc = curl_multi_add_handle(FMulti, transferencia->Handle());
+    if (rc != CURLM_OK) {
+      Devolver(transferencia->Handle());
+      throw ESOAPHTTPException(std::string("Falha ao iniciar a chamada: ") +
+                               curl_multi_strerror(rc));
+    }
+    const TChamada id = ++FUltimo;
+    FEmAndamento.emplace(id, std::move(transferencia));
+    return id;
+  }
+
+  TTransferencia& Buscar(TChamada id) {
+    const auto found = FEmAndamento.find(id);
+    if (found == FEmAndamento.end()) {
+      throw std::logic_error("Chamada desconhecida ou já concluída");
+    }
+    return *found->second;
+  }
+
+  // Moves every transfer on; with `esperar`, waits up to a moment for one.
+  void Avancar(bool esperar) {
+    int correndo = 0;
+    curl_multi_perform(FMulti, &correndo);
+    if (esperar && correndo > 0) {
+      curl_multi_poll(FMulti, nullptr, 0, 100, nullptr);
+      curl_multi_perform(FMulti, &correndo);
+    }
+    int restantes = 0;
+    while (CURLMsg* msg = curl_multi_info_read(FMulti, &restantes)) {
+      if (msg->msg != CURLMSG_DONE) {
+        continue;
+      }
+      for (auto& [id, transferencia] : FEmAndamento) {
+        if (transferencia->Handle() == msg->easy_handle) {
+          transferencia->Terminada = true;
+          transferencia->Codigo = msg->data.result;
+          break;
+        }
+      }
+    }
+  }
+
+  std::unique_ptr<TTransferencia> Retirar(TChamada id) {
+    const auto found = FEmAndamento.find(id);
+    std::unique_ptr<TTransferencia> transferencia = std::move(found->second);
+    FEmAndamento.erase(found);
+    curl_multi_remove_handle(FMulti, transferencia->Handle());
+    return transferencia;
+  }
+
+  std::size_t EmAndamento() const { return FEmAndamento.size(); }
+
+ private:
+  CURLM* FMulti;
+  std::vector<CURL*> FLivres;
+  std::map<TChamada, std::unique_ptr<TTransferencia>> FEmAndamento;
+  TChamada FUltimo = 0;
+};
+
 THTTPRIO::TAnswer THTTPRIO::Perform(const std::string& Url, const std::string* PostBody,
                                     const std::optional<std::string>& SOAPAction) {
-  if (!IsHttpUrl(Url)) {
-    throw ESOAPHTTPException("Endereço não suportado (apenas http e https): \"" + Url + "\"");
+  TTransferencia transferencia(FCurl->Handle(), Settings, Url, PostBody, SOAPAction);
+  const CURLcode rc = curl_easy_perform(transferencia.Handle());
+  if (!transferencia.Aviso().empty() && OnWarning) {
+    OnWarning(transferencia.Aviso());
   }
-  CURL* h = FCurl->Handle();
-  // The handle keeps its connection cache across a reset.
-  curl_easy_reset(h);
-  TTransfer transfer;
-  transfer.Limit = Settings.MaxResponseSize;
-
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  THeaderList headers;
-  curl_easy_setopt(h, CURLOPT_URL, Url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::max<std::int64_t>(1, Settings.ConnectTimeout.count())));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::max<std::int64_t>(1, Settings.Timeout.count())));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, Settings.UserAgent.c_str());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-
-  const bool https = AsciiLower(Url.substr(0, 8)) == "https://";
-  const bool insecure = https && !Settings.AcceptInvalidCertsForHost.empty() &&
-                        HostOf(Url) == AsciiLower(Settings.AcceptInvalidCertsForHost);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, insecure ? 0L : 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, insecure ? 0L : 2L);
-  if (!Settings.CAFile.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, Settings.CAFile.c_str());
-  }
-  if (insecure && OnWarning) {
-    OnWarning("Aviso: o certificado do servidor " + HostOf(Url) +
-              " não é verificado (aceitação de certificados inválidos ligada para este "
-              "endereço)");
-  }
-
-  if (PostBody != nullptr) {
-    headers.Add("Content-Type: text/xml; charset=utf-8");
-    if (SOAPAction) {
-      headers.Add("SOAPAction: \"" + *SOAPAction + "\"");
-    } else {
-      headers.Add("SOAPAction;");  // the header without a value
-    }
-    headers.Add("Connection: Keep-Alive");
-    headers.Add("Expect:");  // no "100 Continue" round trip
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, PostBody->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(PostBody->size()));
-  } else {
-    headers.Add("Connection: Keep-Alive");
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
-
-  const CURLcode rc = curl_easy_perform(h);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
-  if (rc != CURLE_OK) {
-    const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
-    if (transfer.TooLarge) {
-      throw ESOAPHTTPException("A resposta de " + Url + " excede o limite de " +
-                               std::to_string(Settings.MaxResponseSize) + " bytes");
-    }
-    if (rc == CURLE_OPERATION_TIMEDOUT) {
-      throw ESOAPHTTPException("Tempo esgotado na comunicação com " + Url + " (conexão " +
-                               std::to_string(Settings.ConnectTimeout.count()) + " ms, total " +
-                               std::to_string(Settings.Timeout.count()) + " ms): " + detail);
-    }
-    if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
-        rc == CURLE_SSL_CERTPROBLEM) {
-      throw ESOAPHTTPException("Certificado do servidor recusado em " + Url + ": " + detail);
-    }
-    throw ESOAPHTTPException("Falha na comunicação com " + Url + ": " + detail);
-  }
-
-  TAnswer answer;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.Status);
-  char* contentType = nullptr;
-  curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
-  answer.ContentType = contentType != nullptr ? contentType : "";
-  answer.StatusText = ReasonPhrase(transfer.StatusLine);
-  answer.Body = std::move(transfer.Body);
-  return answer;
+  return transferencia.Resultado(rc);
 }
 
 const THTTPRIO::TDescription& THTTPRIO::Description() {
@@ -433,14 +578,74 @@ THTTPRIO::TRespostaDecodificada THTTPRIO::DecodificarResposta(std::string_view B
 }
 
 std::string THTTPRIO::Execute(const std::string& Operation, const std::string& Request) {
+  return Concluir(Iniciar(Operation, Request));
+}
+
+THTTPRIO::TChamada THTTPRIO::Iniciar(const std::string& Operation, const std::string& Request) {
   const std::string wsdl = FWSDLLocation;
   const TTarget target = Resolve(Operation);
   if (OnBeforeExecute) {
     OnBeforeExecute(Operation, Request);
   }
+  if (!FMulti) {
+    FMulti = std::make_unique<TMulti>();
+  }
+  CURL* handle = FMulti->Handle();
+  std::unique_ptr<TTransferencia> transferencia;
+  try {
+    transferencia = std::make_unique<TTransferencia>(handle, Settings, target.Endpoint, &Request,
+                                                     target.SOAPAction);
+  } catch (...) {
+    FMulti->Devolver(handle);
+    FDescriptions.erase(wsdl);  // the endpoint may have moved
+    throw;
+  }
+  transferencia->Operation = Operation;
+  transferencia->Wsdl = wsdl;
+  transferencia->Endpoint = target.Endpoint;
+  const TChamada chamada = FMulti->Adicionar(std::move(transferencia));
+  FMulti->Avancar(false);  // on its way at once
+  return chamada;
+}
+
+bool THTTPRIO::Terminada(TChamada Chamada) {
+  if (!FMulti) {
+    throw std::logic_error("Chamada desconhecida ou já concluída");
+  }
+  if (!FMulti->Buscar(Chamada).Terminada) {
+    FMulti->Avancar(false);
+  }
+  return FMulti->Buscar(Chamada).Terminada;
+}
+
+std::size_t THTTPRIO::EmAndamento() const {
+  return FMulti ? FMulti->EmAndamento() : 0;
+}
+
+std::string THTTPRIO::Concluir(TChamada Chamada) {
+  if (!FMulti) {
+    throw std::logic_error("Chamada desconhecida ou já concluída");
+  }
+  while (!FMulti->Buscar(Chamada).Terminada) {
+    FMulti->Avancar(true);
+  }
+  const std::unique_ptr<TTransferencia> transferencia = FMulti->Retirar(Chamada);
+  struct TDevolucao {
+    TMulti& Multi;
+    CURL* Handle;
+    ~TDevolucao() { Multi.Devolver(Handle); }
+  } devolucao{*FMulti, transferencia->Handle()};
+  return Ler(*transferencia);
+}
+
+std::string THTTPRIO::Ler(TTransferencia& Transferencia) {
+  if (!Transferencia.Aviso().empty() && OnWarning) {
+    OnWarning(Transferencia.Aviso());
+  }
+  const std::string& wsdl = Transferencia.Wsdl;
   TAnswer answer;
   try {
-    answer = Perform(target.Endpoint, &Request, target.SOAPAction);
+    answer = Transferencia.Resultado(Transferencia.Codigo);
   } catch (...) {
     // The endpoint may have moved: read the description again next time.
     FDescriptions.erase(wsdl);
@@ -450,12 +655,12 @@ std::string THTTPRIO::Execute(const std::string& Operation, const std::string& R
     FDescriptions.erase(wsdl);
     throw ESOAPHTTPException("Erro HTTP " + std::to_string(answer.Status) +
                                  (answer.StatusText.empty() ? "" : " " + answer.StatusText) +
-                                 " em " + target.Endpoint,
+                                 " em " + Transferencia.Endpoint,
                              answer.Status);
   }
   const std::string contentType = AsciiLower(Trim(answer.ContentType));
   if (contentType == "text/plain" || contentType == "text/html") {
-    throw ESOAPHTTPException("Tipo de conteúdo inválido na resposta de " + target.Endpoint +
+    throw ESOAPHTTPException("Tipo de conteúdo inválido na resposta de " + Transferencia.Endpoint +
                                  ": \"" + answer.ContentType + "\" (HTTP " +
                                  std::to_string(answer.Status) + ")",
                              answer.Status);
@@ -465,7 +670,7 @@ std::string THTTPRIO::Execute(const std::string& Operation, const std::string& R
     OnWarning(texto.Aviso);
   }
   if (OnAfterExecute) {
-    OnAfterExecute(Operation, answer.Body, texto);
+    OnAfterExecute(Transferencia.Operation, answer.Body, texto);
   }
   return std::move(texto.Texto);
 }

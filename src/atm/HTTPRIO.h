@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,8 @@ struct THTTPRIOSettings {
   // Answers longer than this end the exchange with an error.
   std::size_t MaxResponseSize = std::size_t{64} * 1024 * 1024;
   std::string UserAgent = "vxsrv5914";
+  // AT&M calls a queue pass keeps in flight at once (1: one at a time).
+  int ChamadasSimultaneas = 4;
 };
 
 // The SOAP client's transport: binds to a service description (WSDL) or to an
@@ -92,7 +95,24 @@ class THTTPRIO {
   // operation and returns the answer's body as UTF-8 text. An HTTP status
   // above 299 other than 500, or a content type of exactly text/plain or
   // text/html, is an error. Throws ESOAPHTTPException or std::runtime_error.
+  // The same as Concluir(Iniciar(Operation, Request)).
   std::string Execute(const std::string& Operation, const std::string& Request);
+
+  // Several exchanges in flight at once, on the calling thread (libcurl's
+  // multi interface; kept-alive connections are reused). Iniciar resolves
+  // where the operation goes (the description is read once, as for Execute),
+  // runs OnBeforeExecute and starts the transfer; its errors are Execute's.
+  // Concluir waits for that exchange (moving the others on meanwhile) and
+  // reads it as Execute does, OnAfterExecute and warnings included, at the
+  // moment the caller chooses; it throws what Execute would have thrown.
+  // Every started exchange must be concluded (the destructor abandons the
+  // rest).
+  using TChamada = std::uint64_t;
+  TChamada Iniciar(const std::string& Operation, const std::string& Request);
+  std::string Concluir(TChamada Chamada);
+  // True when the exchange's transfer has ended (Concluir will not wait).
+  bool Terminada(TChamada Chamada);
+  std::size_t EmAndamento() const;
 
   // An answer's bytes as UTF-8 text, never with a character silently
   // replaced: a byte-order mark decides first; then the charset the answer
@@ -146,12 +166,16 @@ class THTTPRIO {
     std::string Body;
   };
   class TCurl;
+  class TTransferencia;
+  class TMulti;
 
   const TDescription& Description();
   TAnswer Perform(const std::string& Url, const std::string* PostBody,
                   const std::optional<std::string>& SOAPAction);
+  std::string Ler(TTransferencia& Transferencia);
 
   std::unique_ptr<TCurl> FCurl;
+  std::unique_ptr<TMulti> FMulti;
   std::string FWSDLLocation;
   std::string FService;
   std::string FPort;

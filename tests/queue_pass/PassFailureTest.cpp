@@ -17,6 +17,7 @@ double Num(const sample::Document& d) {
 class PassFailureTest : public QueuePassTest {};
 
 TEST_P(PassFailureTest, ConnectionFailureOnThirdItemKeepsTheFirstTwo) {
+  Simultaneas(1);  // one call at a time: nothing after the failure is sent
   const sample::Summary nf = Gerar(4, false, false);
   const std::vector<sample::Document>& d = nf.documents;
   CodigoAtem("3", "DROP");  // the simulator drops the connection for this code
@@ -116,6 +117,7 @@ struct FalhaDeGravacao {
 };
 
 TEST_P(PassFailureTest, AWriteFailureRollsBackOnlyTheItemInProgress) {
+  Simultaneas(1);  // one call at a time: nothing after the failure is sent
   const std::vector<FalhaDeGravacao> casos = {
       {"log", "VXINTEGRACAOATEMLOG", "INSERT", "NEW",
        "proc.Processar; >> Erro ao salvar o Log. Mensagem do erro: TAtemLogRepository.Salvar >> "

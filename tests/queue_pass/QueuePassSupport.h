@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,8 +74,25 @@ class AtmRoteirizado {
       ++FWsdl;
       res.set_content(sim::WsdlDocument(Endpoint()), "text/xml; charset=utf-8");
     });
+    FServer.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // An idle kept-alive connection holds its thread this long, and stop()
+    // waits for it.
+    FServer.set_keep_alive_timeout(1);
     FServer.Post("/20/index.soap", [this](const httplib::Request& req, httplib::Response& res) {
       ++FSoap;
+      const std::string codatm = Entre(req.body, "<codatm>", "</codatm>");
+      {
+        std::lock_guard lock(FMutex);
+        const int agora = ++FEmVoo[codatm];
+        FMaximoPorCodigo[codatm] = std::max(FMaximoPorCodigo[codatm], agora);
+        FMaximo = std::max(FMaximo, ++FTotalEmVoo);
+      }
+      std::this_thread::sleep_for(FAtraso);
+      {
+        std::lock_guard lock(FMutex);
+        --FEmVoo[codatm];
+        --FTotalEmVoo;
+      }
       std::string operacao =
           req.body.find("averbaCTe>") != std::string::npos ? "averbaCTe" : "averbaNFe";
       std::string resultado;
@@ -118,8 +136,29 @@ class AtmRoteirizado {
   }
   int WsdlRequests() const { return FWsdl; }
   int SoapRequests() const { return FSoap; }
+  // Each answer waits this long (set before the calls).
+  void Atraso(std::chrono::milliseconds atraso) { FAtraso = atraso; }
+  // The most calls that were in flight at once, in all and for one codatm.
+  int MaximoEmVoo() {
+    std::lock_guard lock(FMutex);
+    return FMaximo;
+  }
+  int MaximoEmVoo(const std::string& codatm) {
+    std::lock_guard lock(FMutex);
+    return FMaximoPorCodigo[codatm];
+  }
 
  private:
+  static std::string Entre(const std::string& texto, const std::string& a, const std::string& b) {
+    const std::size_t inicio = texto.find(a);
+    if (inicio == std::string::npos) {
+      return {};
+    }
+    const std::size_t fim = texto.find(b, inicio + a.size());
+    return fim == std::string::npos ? std::string()
+                                    : texto.substr(inicio + a.size(), fim - inicio - a.size());
+  }
+
   httplib::Server FServer;
   std::thread FThread;
   int FPort = 0;
@@ -128,6 +167,11 @@ class AtmRoteirizado {
   std::mutex FMutex;
   std::string FResultado;
   std::vector<std::string> FOperacoes;
+  std::chrono::milliseconds FAtraso{0};
+  std::map<std::string, int> FEmVoo;
+  std::map<std::string, int> FMaximoPorCodigo;
+  int FTotalEmVoo = 0;
+  int FMaximo = 0;
 };
 
 class EvolucaoGravada : public TEvolucao {
@@ -220,6 +264,8 @@ class QueuePassTest : public EngineTest {
   // One pass with the cycle's filter unless another is given.
   void Processar(TEvolucao* evolucao = nullptr);
   void Processar(const TAtemAverbacaoFiltroModel& filtro, TEvolucao* evolucao = nullptr);
+  // AT&M calls the pass keeps in flight at once.
+  void Simultaneas(int chamadas) { dm->HTTPRIO1().Settings.ChamadasSimultaneas = chamadas; }
   // Points the configuration at another AT&M address.
   void Endereco(const std::string& wsdl);
   void CodigoAtem(const std::string& codFilial, const std::string& codAtem);

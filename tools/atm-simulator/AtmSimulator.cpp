@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view kAtmNs = "urn:ATMWebSvr";
+constexpr std::size_t kThreads = 64;
 
 std::string Trim(std::string_view text) {
   return std::string(TrimBlanks(text));
@@ -788,6 +789,9 @@ bool AtmSimulator::Wait(std::chrono::milliseconds delay) {
 
 void AtmSimulator::Route() {
   httplib::Server& server = *FServer;
+  // Enough threads for a client with many calls in flight (each answer may
+  // wait out the latency on its thread).
+  server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(5);
   // The status line and headers go out in one write and the body in another:
