@@ -109,6 +109,7 @@ ConnectTarget MakeConnectTarget(const std::string& server, const std::string& us
         throw std::runtime_error("No SQLite database file in the server value '" + server + "'");
       }
       target.connectString = "db=" + SociQuoted(path, "SQLite file path");
+      target.file = path;
       break;
     }
     case Engine::PostgreSql: {

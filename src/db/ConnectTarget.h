@@ -19,6 +19,7 @@ struct ConnectTarget {
   Engine engine = Engine::Oracle;
   std::string backend;        // SOCI backend name: "sqlite3", "postgresql", "odbc", "oracle"
   std::string connectString;  // what the backend is given (holds the password)
+  std::string file;           // SQLite: the database file, as the server value names it
   // Every spelling of the password that can show up in a message echoed by
   // the backend or the client library (plain, quoted, escaped, encoded).
   std::vector<std::string> secretForms;

@@ -4,7 +4,11 @@
 
 #include <soci/soci.h>
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace vx::db {
 namespace {
@@ -16,6 +20,47 @@ std::string TrimEnd(std::string text) {
     text.pop_back();
   }
   return text;
+}
+
+// An engine's message on one line: libpq, for one, puts its reason on the
+// lines after "Cannot establish connection to the database.", which a log of
+// one line per message would cut off from their time.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::size_t first = begin;
+    std::size_t last = end;
+    while (first < last && (text[first] == ' ' || text[first] == '\t')) {
+      ++first;
+    }
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) {
+      --last;
+    }
+    if (first < last) {
+      if (!line.empty()) {
+        line += ' ';
+      }
+      line.append(text, first, last - first);
+    }
+    begin = end + 1;
+  }
+  return line;
+}
+
+// The file's device and inode, or nothing when there is no file at the path.
+std::optional<std::pair<unsigned long long, unsigned long long>> FileIdentity(
+    const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return std::make_pair(static_cast<unsigned long long>(info.st_dev),
+                        static_cast<unsigned long long>(info.st_ino));
 }
 
 }  // namespace
@@ -31,7 +76,7 @@ Session::~Session() {
 }
 
 void Session::Connect(const std::string& server, const std::string& user,
-                      const std::string& password) {
+                      const std::string& password, SqliteFile sqliteFile) {
   Disconnect();
   server_ = server;
   user_ = user;
@@ -52,12 +97,28 @@ void Session::Connect(const std::string& server, const std::string& user,
   try {
     params = std::make_unique<soci::connection_parameters>(target.backend, target.connectString);
   } catch (const std::exception& e) {
-    throw std::runtime_error("The database backend '" + target.backend + "' cannot be loaded (" +
-                             Scrub(TrimEnd(e.what())) +
-                             "): " + detail::MissingBackendHint(target.engine));
+    std::string message = "The database backend '" + target.backend + "' cannot be loaded (" +
+                          Scrub(OneLine(e.what())) +
+                          "): " + detail::MissingBackendHint(target.engine);
+    if (target.engine == detail::Engine::Oracle) {
+      message += "; the server value '" + Scrub(server) +
+                 "' is taken as an Oracle connect identifier (sqlite:, postgresql:// and odbc: "
+                 "select the other engines)";
+    }
+    throw std::runtime_error(message);
   }
   if (target.engine == detail::Engine::Odbc) {
     params->set_option("odbc.driver_complete", "0");  // SQL_DRIVER_NOPROMPT: never a dialog
+  }
+
+  // SQLite would make an empty database at a mistyped path. Checked just
+  // before the open: a file that goes away in between is not worth more.
+  if (target.engine == detail::Engine::Sqlite && sqliteFile == SqliteFile::MustExist) {
+    std::error_code ec;
+    if (!std::filesystem::exists(target.file, ec)) {
+      throw std::runtime_error(
+          Scrub("The SQLite database file '" + target.file + "' does not exist"));
+    }
   }
 
   try {
@@ -68,9 +129,16 @@ void Session::Connect(const std::string& server, const std::string& user,
     }
     native_ = std::move(native);
   } catch (const soci::soci_error& e) {
-    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
+    throw std::runtime_error(Scrub(OneLine(e.get_error_message())));
   } catch (const std::exception& e) {
-    throw std::runtime_error(Scrub(TrimEnd(e.what())));
+    throw std::runtime_error(Scrub(OneLine(e.what())));
+  }
+  sqlitePath_.clear();
+  if (target.engine == detail::Engine::Sqlite) {
+    if (const auto identity = FileIdentity(target.file)) {  // not for ":memory:"
+      sqlitePath_ = target.file;
+      sqliteIdentity_ = *identity;
+    }
   }
   // SOCI's oracle backend leaves every statement in an open transaction.
   commitEachStatement_ = target.engine == detail::Engine::Oracle;
@@ -98,6 +166,18 @@ void Session::Disconnect() {
 
 bool Session::Connected() const {
   return native_ != nullptr;
+}
+
+bool Session::Alive() const {
+  if (!native_) {
+    return false;
+  }
+  if (!sqlitePath_.empty()) {
+    // SQLite never loses its connection, but a file moved away, deleted or
+    // replaced leaves it working on a file the path no longer names.
+    return FileIdentity(sqlitePath_) == std::optional(sqliteIdentity_);
+  }
+  return native_->is_connected();  // a round trip on PostgreSQL; never throws
 }
 
 void Session::StartTransaction() {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soci {
@@ -22,13 +23,26 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // What Connect does with a SQLite database file that does not exist: the
+  // service opens existing files only (a mistyped path must not give it an
+  // empty database); tests and the sample generator make new ones.
+  enum class SqliteFile { MustExist, CreateIfMissing };
+
   // Connects with the server value of the settings file, the user and the
   // password. The password is handed to the engine as given and never appears
-  // in an error message. Throws std::runtime_error on failure; a missing
-  // backend library names the Debian package to install.
-  void Connect(const std::string& server, const std::string& user, const std::string& password);
+  // in an error message. Throws std::runtime_error on failure, with the
+  // engine's reason on one line; a missing backend library names the Debian
+  // package to install, a missing SQLite file says so.
+  void Connect(const std::string& server, const std::string& user, const std::string& password,
+               SqliteFile sqliteFile = SqliteFile::MustExist);
   void Disconnect();
+  // A backend session is open (it may have been lost since: see Alive).
   bool Connected() const;
+  // Asks whether the open session still works: on PostgreSQL a round trip to
+  // the server, on Oracle and ODBC the backend's own check, on SQLite whether
+  // the path still names the file that was opened (not moved away, deleted
+  // or replaced). False when not connected; never throws.
+  bool Alive() const;
 
   bool InTransaction() const { return inTransaction_; }
   void StartTransaction();
@@ -61,6 +75,9 @@ class Session {
   std::unique_ptr<soci::session> native_;
   Dialect dialect_;
   std::string server_;
+  // SQLite: the file opened and its identity (device, inode) at that moment.
+  std::string sqlitePath_;
+  std::pair<unsigned long long, unsigned long long> sqliteIdentity_{0, 0};
   std::string user_;
   std::string password_;
   std::vector<std::string> secretForms_;

@@ -5,14 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace vx::db {
 namespace {
 
 using test::EngineTest;
+
+// PostgreSQL notices a terminated backend at the next round trip.
+bool WaitUntilLost(const Session& session) {
+  for (int i = 0; i < 200; ++i) {
+    if (!session.Alive()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
 
 std::int64_t CountRows(Session& session, const std::string& table) {
   Query q(session);
@@ -136,8 +150,44 @@ TEST_P(SessionTest, ConnectFailureNeverShowsThePassword) {
     EXPECT_EQ(message.find(piece), std::string::npos) << message;
   }
   if (IsPostgreSql()) {
+    // The engine's reason comes with the message, on the same line.
     EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
   }
+  EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+}
+
+// A connection lost under the session (server restarted, backend killed,
+// SQLite file moved away) still counts as Connected, but not as Alive.
+TEST_P(SessionTest, AliveTellsALostSessionFromAWorkingOne) {
+  EXPECT_TRUE(session->Alive());
+  auto admin = NewSession();
+  if (IsPostgreSql()) {
+    Query pid(*session);
+    pid.SQL().Add("SELECT pg_backend_pid() AS PID");
+    pid.Open();
+    Query kill(*admin);
+    kill.SQL().Add("SELECT pg_terminate_backend(:PID) AS DONE");
+    kill.ParamByName("PID").SetAsInteger(pid.FieldByName("PID").AsInteger());
+    kill.Open();
+    ASSERT_TRUE(WaitUntilLost(*session));
+    EXPECT_TRUE(admin->Alive()) << "only the terminated backend is lost";
+  } else {
+    const std::string file = Database().File();
+    std::filesystem::rename(file, file + ".away");
+    EXPECT_FALSE(session->Alive()) << "moved away";
+    std::filesystem::rename(file + ".away", file);
+    EXPECT_TRUE(session->Alive()) << "back in its place";
+    // Another file at the path is not the database the session has open.
+    std::filesystem::copy_file(file, file + ".copy");
+    std::filesystem::rename(file + ".copy", file);
+    EXPECT_FALSE(session->Alive()) << "replaced";
+  }
+  EXPECT_TRUE(session->Connected());
+  session->Connect(Server(), User(), Password());
+  EXPECT_TRUE(session->Alive());
+  EXPECT_EQ(CountRows(*session, "T"), 0);
+  session->Disconnect();
+  EXPECT_FALSE(session->Alive());
 }
 
 TEST_P(SessionTest, ServerValueCarriesTheSessionToTheTestDatabase) {
@@ -155,7 +205,34 @@ TEST(SessionBackends, MissingOracleBackendNamesWhatToInstallWithoutThePassword) 
   const std::string message = ConnectError("//db.example:1521/ERP", "scott", password);
   EXPECT_NE(message.find("libsoci_oracle.so.4.0"), std::string::npos) << message;
   EXPECT_NE(message.find("Oracle client"), std::string::npos) << message;
+  // A server value meant for another engine shows how it was read.
+  EXPECT_NE(message.find("the server value '//db.example:1521/ERP' is taken as an Oracle connect "
+                         "identifier"),
+            std::string::npos)
+      << message;
   EXPECT_EQ(message.find(password), std::string::npos) << message;
+}
+
+// A mistyped path must not give the service an empty database of its own.
+TEST(SessionBackends, SqliteOpensAnExistingFileOnlyUnlessAskedToCreateIt) {
+  test::TestDatabase database(test::Engine::Sqlite);
+  const auto first = database.Connect();  // makes the test's folder and file
+  const std::string file = database.File() + ".new";
+  Session other;
+  try {
+    other.Connect("sqlite:" + file, "", "");
+    ADD_FAILURE() << "opened " << file;
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "The SQLite database file '" + file + "' does not exist");
+  }
+  EXPECT_FALSE(other.Connected());
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  other.Connect("sqlite:" + file, "", "", Session::SqliteFile::CreateIfMissing);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  other.Disconnect();
+  other.Connect("sqlite:" + file, "", "");  // now it exists
+  EXPECT_TRUE(other.Alive());
 }
 
 TEST(SessionBackends, SqliteSettingsAreApplied) {

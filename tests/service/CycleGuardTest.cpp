@@ -69,7 +69,7 @@ class CycleGuard : public ::testing::Test {
     std::ofstream(spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini")
         << "SERVIDOR=" << server << "\nUSUARIO=\nSENHA=\n";
     db::Session session;
-    session.Connect(server, "", "");
+    session.Connect(server, "", "", db::Session::SqliteFile::CreateIfMissing);
     CriarTabelaConfiguracao(session);
     db::Query row(session);
     row.SQL().Add("INSERT INTO VXINTEGRACAOATEMCONFIG(ID, INTERVALOSINCRONISMO) VALUES(1, 1)");

@@ -87,7 +87,8 @@ TestDatabase::~TestDatabase() {
 
 std::unique_ptr<db::Session> TestDatabase::Connect() const {
   auto session = std::make_unique<db::Session>();
-  session->Connect(server_, user_, password_);
+  // The first session makes the SQLite file.
+  session->Connect(server_, user_, password_, db::Session::SqliteFile::CreateIfMissing);
   return session;
 }
 

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     vx::sample::ValidateOptions(options);
 
     vx::db::Session session;
-    session.Connect(server, user, password);
+    // A SQLite database is made when the file does not exist yet.
+    session.Connect(server, user, password, vx::db::Session::SqliteFile::CreateIfMissing);
     if (!vx::sample::ErpSchemaExists(session)) {
       vx::sample::CreateErpSchema(session);
       std::cout << "created the ERP tables (" << session.dialect().Name() << ")\n";
