@@ -9,17 +9,26 @@
 
 namespace vx {
 
+namespace {
+
+bool IsControl(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
 std::string QuoteUnitArgument(const std::string& argument) {
   bool plain = !argument.empty();
   for (char c : argument) {
-    if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\' || c == '$' || c == '%' ||
-        c == ';') {
+    if (c == ' ' || c == '"' || c == '\'' || c == '\\' || c == '$' || c == '%' || c == ';' ||
+        IsControl(c)) {
       plain = false;
     }
   }
   if (plain) {
     return argument;
   }
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string quoted = "\"";
   for (char c : argument) {
     if (c == '"' || c == '\\') {
@@ -29,6 +38,11 @@ std::string QuoteUnitArgument(const std::string& argument) {
       quoted += "$$";
     } else if (c == '%') {
       quoted += "%%";
+    } else if (IsControl(c)) {
+      const auto byte = static_cast<unsigned char>(c);
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
     } else {
       quoted += c;
     }
@@ -36,7 +50,26 @@ std::string QuoteUnitArgument(const std::string& argument) {
   return quoted + "\"";
 }
 
-SystemdUnit::SystemdUnit(Settings settings) : settings_(std::move(settings)) {}
+bool ValidUnitUser(const std::string& user) {
+  if (user.empty() || user.size() > 256 || user[0] == '-' || user[0] == '.') {
+    return false;
+  }
+  for (char c : user) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    if (!allowed) {
+      return false;
+    }
+  }
+  return true;
+}
+
+SystemdUnit::SystemdUnit(Settings settings) : settings_(std::move(settings)) {
+  if (!settings_.user.empty() && !ValidUnitUser(settings_.user)) {
+    throw std::invalid_argument("Nome de usuário inválido para o serviço: '" + settings_.user +
+                                "'");
+  }
+}
 
 std::filesystem::path SystemdUnit::UnitFolder() {
   if (const char* folder = std::getenv("VXSRV5914_UNIT_DIR"); folder != nullptr && *folder) {
@@ -65,9 +98,9 @@ std::string SystemdUnit::Text() const {
          "After=network-online.target\n"
          "\n"
          "[Service]\n"
-         "Type=notify\n"
-         "ExecStart=" +
-         exec +
+         "Type=notify\n" +
+         (settings_.user.empty() ? std::string() : "User=" + settings_.user + "\n") +
+         "ExecStart=" + exec +
          "\n"
          "Restart=on-failure\n"
          "RestartSec=30\n"

@@ -16,8 +16,11 @@ class SystemdUnit {
     std::string name;                    // unit name without ".service"
     std::string description;             // Description=
     std::vector<std::string> execStart;  // program and arguments
+    std::string user;                    // User=, none when empty
   };
 
+  // Throws std::invalid_argument for a user name that systemd would not
+  // take as one (see ValidUnitUser).
   explicit SystemdUnit(Settings settings);
 
   // VXSRV5914_UNIT_DIR when set, else /etc/systemd/system/.
@@ -37,7 +40,13 @@ class SystemdUnit {
   Settings settings_;
 };
 
-// One argument quoted for an ExecStart= line.
+// One argument quoted for an ExecStart= line: blanks, quotes, backslashes,
+// "$", "%" and ";" are quoted or escaped as systemd reads them back, and
+// control characters (a line break would end the line) become \xNN.
 std::string QuoteUnitArgument(const std::string& argument);
+
+// A user name or numeric id for User=: letters, digits, "_", "-" and "." not
+// beginning with "-" or ".", at most 256 characters.
+bool ValidUnitUser(const std::string& user);
 
 }  // namespace vx

@@ -19,13 +19,20 @@ void TAtemServiceArquivoBancoDeDados::AbrirArquivo(std::filesystem::path arquivo
     throw std::runtime_error("Arquivo " + farquivo.string() + " não encontrado");
   }
   const TextFileContent conteudo = ReadTextFile(farquivo);
-  FServidor = Valor(conteudo.lines, "SERVIDOR");
+  const std::optional<std::string> servidor = Procurar(conteudo.lines, "SERVIDOR");
+  FTemServidor = servidor.has_value();
+  FServidor = servidor.value_or(std::string());
   FUsuario = Valor(conteudo.lines, "USUARIO");
   FSenha = Valor(conteudo.lines, "SENHA");
 }
 
 std::string TAtemServiceArquivoBancoDeDados::Valor(const std::vector<std::string>& linhas,
                                                    std::string_view nome) {
+  return Procurar(linhas, nome).value_or(std::string());
+}
+
+std::optional<std::string> TAtemServiceArquivoBancoDeDados::Procurar(
+    const std::vector<std::string>& linhas, std::string_view nome) {
   for (const std::string& linha : linhas) {
     const std::size_t igual = linha.find('=');
     if (igual == std::string::npos) {
@@ -35,7 +42,19 @@ std::string TAtemServiceArquivoBancoDeDados::Valor(const std::vector<std::string
       return linha.substr(igual + 1);
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+void TAtemServiceArquivoBancoDeDados::ExigirServidor() const {
+  static const std::string kFormas =
+      "informe o banco de dados (sqlite:<arquivo>, postgresql://<máquina>/<banco>, "
+      "odbc:<conexão> ou o identificador de conexão Oracle)";
+  if (!FTemServidor) {
+    throw std::runtime_error("Arquivo " + farquivo.string() + " sem a linha SERVIDOR=: " + kFormas);
+  }
+  if (TrimBlanks(FServidor).empty()) {
+    throw std::runtime_error("Arquivo " + farquivo.string() + ": SERVIDOR está vazio; " + kFormas);
+  }
 }
 
 bool TAtemServiceArquivoBancoDeDados::LegivelPorOutros() const {

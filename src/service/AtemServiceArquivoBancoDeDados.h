@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,16 @@ class TAtemServiceArquivoBancoDeDados {
   // True when the file can be read by its group or by others.
   bool LegivelPorOutros() const;
 
+  // Throws std::runtime_error naming the file when SERVIDOR is missing or
+  // blank: no database could be reached, and the engine's own error would not
+  // say that the settings are at fault.
+  void ExigirServidor() const;
+
   // The value of the first line whose name matches, or "" (exposed for tests).
   static std::string Valor(const std::vector<std::string>& linhas, std::string_view nome);
+  // The same, or nothing when no line has the name.
+  static std::optional<std::string> Procurar(const std::vector<std::string>& linhas,
+                                             std::string_view nome);
 
  private:
   void AbrirArquivo(std::filesystem::path arquivo);
@@ -39,6 +48,7 @@ class TAtemServiceArquivoBancoDeDados {
   std::string FServidor;
   std::string FSenha;
   std::string FUsuario;
+  bool FTemServidor = false;  // a SERVIDOR line exists
 };
 
 }  // namespace vx

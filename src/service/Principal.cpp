@@ -49,7 +49,16 @@ TVXSRV5914_Service_Atem::~TVXSRV5914_Service_Atem() {
 }
 
 void TVXSRV5914_Service_Atem::doSaveLog(std::string_view msg) const {
-  log_.Write(msg);
+  if (!opcoes_.logOpcional) {
+    log_.Write(msg);
+    return;
+  }
+  try {
+    log_.Write(msg);
+  } catch (const std::exception& e) {
+    std::cerr << "vxsrv5914: aviso: linha não gravada no log (" << e.what() << "): " << msg
+              << std::endl;
+  }
 }
 
 void TVXSRV5914_Service_Atem::doSaveLogDetalhado(std::string_view msg) const {
@@ -87,7 +96,21 @@ void TVXSRV5914_Service_Atem::ServiceStart() {
     return;  // running, idle
   }
   doSaveLog("Buscando intervalo de sincronização");
-  BuscarConfiguracoes();
+  try {
+    BuscarConfiguracoes();
+  } catch (const std::exception& e) {
+    // The start ends here; its reason goes to the daily log as well as to
+    // the journal. Without a session the reason is the refused connection.
+    const std::string motivo = dblogin_.Connected() || falhaDeConexao_.empty()
+                                   ? std::string(e.what())
+                                   : "sem conexão com o banco de dados: " + falhaDeConexao_;
+    try {
+      doSaveLog("Erro ao iniciar o serviço. Motivo: " + motivo);
+    } catch (const std::exception&) {
+      // The reason still reaches standard error.
+    }
+    throw std::runtime_error(motivo);
+  }
   conectado_ = true;
   ArmarTemporizador();
   if (Timer1.Enabled()) {
@@ -103,6 +126,7 @@ void TVXSRV5914_Service_Atem::ArmarTemporizador() {
 void TVXSRV5914_Service_Atem::ConectarBancoDeDados() {
   // Reading the settings file is not guarded: its error reaches the start.
   TAtemServiceArquivoBancoDeDados arquivo(spool_.SettingsFile());
+  arquivo.ExigirServidor();
   if (arquivo.LegivelPorOutros()) {
     doSaveLog("Aviso: o arquivo " + arquivo.Arquivo().string() +
               " pode ser lido por outros usuários e guarda a senha do banco de dados;"
@@ -113,11 +137,33 @@ void TVXSRV5914_Service_Atem::ConectarBancoDeDados() {
       dblogin_.Disconnect();
     }
     dblogin_.Connect(arquivo.Servidor(), arquivo.Usuario(), arquivo.Senha());
+    falhaDeConexao_.clear();
   } catch (const std::exception& e) {
+    falhaDeConexao_ = e.what();  // without the password: the session scrubs it
     doSaveLog(std::string("Mensagem para o usuário: Erro ao tentar conectar no banco de dados.\r"
                           "Mensagem para o desenvolvedor: ") +
               e.what());
   }
+}
+
+// A fresh Connect rather than SOCI's reconnect(): the settings file may have
+// changed since the start, and a new session gets the engine settings that
+// Connect applies (SQLite's busy timeout) again.
+bool TVXSRV5914_Service_Atem::ReconectarBancoDeDados() {
+  if (dblogin_.Alive()) {
+    return true;
+  }
+  try {
+    dblogin_.Disconnect();
+    TAtemServiceArquivoBancoDeDados arquivo(spool_.SettingsFile());
+    arquivo.ExigirServidor();
+    dblogin_.Connect(arquivo.Servidor(), arquivo.Usuario(), arquivo.Senha());
+  } catch (const std::exception& e) {
+    doSaveLogErro(std::string("Erro ao reconectar no banco de dados. Motivo: ") + e.what());
+    return false;
+  }
+  doSaveLog("Conexão com o banco de dados restabelecida");
+  return true;
 }
 
 void TVXSRV5914_Service_Atem::BuscarConfiguracoes() {
@@ -229,6 +275,10 @@ void TVXSRV5914_Service_Atem::Processar() {
     ~Guarda() { flag = false; }
   } guarda{processando_};
   cicloIgnorado_ = false;
+
+  if (!ReconectarBancoDeDados()) {
+    return;
+  }
 
   // One cycle at a time per database, whichever process or host runs it,
   // from phase 1 to the end of phase 3.

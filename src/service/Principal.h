@@ -32,6 +32,10 @@ class TVXSRV5914_Service_Atem : public TService {
     std::uint32_t minutoMs = 60000;
     // Timeouts and certificate checks of the AT&M calls.
     THTTPRIOSettings http;
+    // Install and uninstall runs: a log line that cannot be written (no
+    // spool folder at hand) becomes a warning on standard error instead of
+    // an error, so that the unit is written or removed all the same.
+    bool logOpcional = false;
   };
 
   // Writes "ServiceCreate"; throws when the log cannot be written.
@@ -81,6 +85,12 @@ class TVXSRV5914_Service_Atem : public TService {
 
  private:
   void ConectarBancoDeDados();
+  // First step of a cycle: a session lost since the last one (database
+  // restarted, connection cut, SQLite file moved away) is connected again
+  // with the settings file's values, read afresh. Writes one line when it
+  // reconnects and one error line when it cannot; false then, and the cycle
+  // does nothing more.
+  bool ReconectarBancoDeDados();
   void BuscarConfiguracoes();
   void ArmarTemporizador();
   void ExecutarCiclo();
@@ -102,6 +112,7 @@ class TVXSRV5914_Service_Atem : public TService {
   std::atomic<bool> pausado_{false};
   std::atomic<bool> conectado_{false};
   std::atomic<int> errosNoCiclo_{0};
+  std::string falhaDeConexao_;  // why the start's connection failed
   // The last cycle was skipped: another process held the database's cycle.
   std::atomic<bool> cicloIgnorado_{false};
   TTravaDoCiclo* trava_ = nullptr;  // the running cycle's lock

@@ -3,7 +3,8 @@
 //
 //   vxsrv5914 [--spool DIR] [--minute-ms N]   run as the service (systemd)
 //   vxsrv5914 --once                          start, one cycle, stop
-//   vxsrv5914 /INSTALL [/SILENT]              write and enable the systemd unit
+//   vxsrv5914 /INSTALL [/SILENT] [--user NAME] [options]
+//                                             write and enable the systemd unit
 //   vxsrv5914 /UNINSTALL [/SILENT]            disable and remove it
 
 #include "platform/LogFile.h"
@@ -35,6 +36,34 @@ bool IsSwitch(const std::string& argument, const std::string& name) {
     }
   }
   return true;
+}
+
+// The unit's command line: the program, the spool folder (absolute, wherever
+// it came from), then every other option given on this command line, so an
+// option added later is carried without being listed here. Options of the
+// install run itself (`apart`) stay out.
+std::vector<std::string> ExecStart(const std::filesystem::path& program,
+                                   const std::filesystem::path& spool, const CLI::App& app,
+                                   const std::vector<std::string>& apart) {
+  std::vector<std::string> arguments = {program.string(), "--spool", spool.string()};
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (option->count() == 0 || name.rfind("--", 0) != 0 ||
+        std::find(apart.begin(), apart.end(), name) != apart.end()) {
+      continue;
+    }
+    if (option->get_expected_min() == 0) {  // a flag
+      for (std::size_t i = 0; i < option->count(); ++i) {
+        arguments.push_back(name);
+      }
+      continue;
+    }
+    for (const std::string& value : option->reduced_results()) {
+      arguments.push_back(name);
+      arguments.push_back(value);
+    }
+  }
+  return arguments;
 }
 
 std::filesystem::path ExecutablePath(const char* argv0) {
@@ -81,6 +110,7 @@ int main(int argc, char** argv) {
                "cycle on the same database, 1: not started (see the daily log)");
   app.add_option("--minute-ms", minuteMs, "Length in milliseconds of one minute of the interval")
       ->check(CLI::Range(1u, 3'600'000u));
+  const vx::THTTPRIOSettings opcoesPadrao;
   unsigned connectTimeout = 15;
   unsigned callTimeout = 120;
   std::string caFile;
@@ -92,15 +122,29 @@ int main(int argc, char** argv) {
                  "Seconds one AT&M call may take in all; a call that takes longer fails "
                  "(default 120)")
       ->check(CLI::Range(1u, 86400u));
+  int concurrency = opcoesPadrao.ChamadasSimultaneas;
+  app.add_option("--atm-concurrency", concurrency,
+                 "AT&M calls a queue pass keeps in flight at once (1: one at a time; default 4)")
+      ->check(CLI::Range(1, 64));
   app.add_option("--atm-ca-file", caFile,
                  "CA certificates to trust for AT&M instead of the system's store")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingFile)
+      // Absolute, so that a unit written by /INSTALL finds it from "/".
+      ->transform(
+          [](const std::string& path) {
+            return std::filesystem::weakly_canonical(std::filesystem::absolute(path)).string();
+          },
+          "", "absolute");
   app.add_option("--atm-accept-invalid-cert", insecureHost,
                  "Accept an invalid TLS certificate from this one AT&M host (legacy endpoints "
                  "only; every call then writes a warning line to the log)");
+  std::string unitUser;
+  app.add_option("--user", unitUser,
+                 "With /INSTALL: the user the service runs as (User= of the unit)");
   app.footer(
       "Switches /INSTALL and /UNINSTALL (also -INSTALL, any letter case, optionally with "
-      "/SILENT) write or remove the systemd unit VXSRV5914_Service_Atem.service.");
+      "/SILENT) write or remove the systemd unit VXSRV5914_Service_Atem.service. /INSTALL "
+      "writes every other option given with it into the unit's command line.");
   std::reverse(rest.begin(), rest.end());
   try {
     app.parse(rest);
@@ -109,6 +153,18 @@ int main(int argc, char** argv) {
   }
   if (install && uninstall) {
     std::cerr << "vxsrv5914: INSTALL and UNINSTALL exclude each other" << std::endl;
+    return 64;
+  }
+  if (!unitUser.empty() && !install) {
+    std::cerr << "vxsrv5914: --user only goes with /INSTALL" << std::endl;
+    return 64;
+  }
+  if (install && once) {
+    std::cerr << "vxsrv5914: --once does not go with /INSTALL" << std::endl;
+    return 64;
+  }
+  if (!unitUser.empty() && !vx::ValidUnitUser(unitUser)) {
+    std::cerr << "vxsrv5914: --user: not a user name: " << unitUser << std::endl;
     return 64;
   }
 
@@ -122,6 +178,9 @@ int main(int argc, char** argv) {
   opcoes.http.Timeout = std::chrono::seconds(callTimeout);
   opcoes.http.CAFile = caFile;
   opcoes.http.AcceptInvalidCertsForHost = insecureHost;
+  opcoes.http.ChamadasSimultaneas = concurrency;
+  // Installing and uninstalling do not depend on the spool folder.
+  opcoes.logOpcional = install || uninstall;
 
   int status = 0;
   vx::MainLoop mainLoop;
@@ -130,9 +189,10 @@ int main(int argc, char** argv) {
     vx::TdmPrincipal dmPrincipal(opcoes.spool);
     vx::TVXSRV5914_Service_Atem service(opcoes, mainLoop, dmPrincipal);
     if (install || uninstall) {
-      vx::SystemdUnit unit({vx::TVXSRV5914_Service_Atem::kNome,
-                            vx::TVXSRV5914_Service_Atem::kNomeExibicao,
-                            {ExecutablePath(argv[0]).string(), "--spool", opcoes.spool.string()}});
+      vx::SystemdUnit unit(
+          {vx::TVXSRV5914_Service_Atem::kNome, vx::TVXSRV5914_Service_Atem::kNomeExibicao,
+           ExecStart(ExecutablePath(argv[0]), opcoes.spool, app, {"--spool", "--user", "--once"}),
+           unitUser});
       if (install) {
         service.ServiceBeforeInstall();
         unit.Install();

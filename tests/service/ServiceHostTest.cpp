@@ -2,12 +2,14 @@
 // log of its spool folder.
 #include "db/Query.h"
 #include "db/Session.h"
+#include "platform/Text.h"
 #include "schema/TabelasIntegracao.h"
 #include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -169,6 +171,10 @@ TEST_P(ServiceHostDb, IdleWithoutAnIntervalNoCycleEverRuns) {
   }
 }
 
+// A tick only writes its line while a cycle runs, and the stop comes from
+// the service thread, so on a loaded machine both may fall anywhere among the
+// cycle's lines. Without them the log must be the start, whole cycles one
+// after the other, never two at once, and the end.
 TEST_P(ServiceHostDb, TicksRunCyclesWithAShortMinute) {
   CreateConfiguration(1);
   WriteSettings();
@@ -179,17 +185,37 @@ TEST_P(ServiceHostDb, TicksRunCyclesWithAShortMinute) {
   ASSERT_EQ(service.Wait(), 0) << service.Stderr();
 
   const auto log = Log();
-  const auto start = StartLines(true);
-  ASSERT_GE(log.size(), start.size());
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + start.size()), start);
-  // Each tick's line, then the whole cycle in order.
-  std::size_t at = Find(log, kTick);
-  ASSERT_NE(at, std::string::npos);
-  for (const auto& line : kCycle) {
-    ASSERT_EQ(log[++at], line) << JoinForMessage(log);
+  std::vector<std::string> own;  // the log without the tick and stop lines
+  std::vector<std::size_t> ticks;
+  std::vector<std::size_t> cycleStarts;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == kTick) {
+      ticks.push_back(i);
+    } else if (log[i] != "ServiceStop") {
+      if (log[i] == kCycle.front()) {
+        cycleStarts.push_back(i);
+      }
+      own.push_back(log[i]);
+    }
   }
-  EXPECT_EQ(log.back(), "ServiceDestroy");
-  EXPECT_EQ(log[log.size() - 2], "ServiceStop");
+  const std::size_t cycles = cycleStarts.size();
+  ASSERT_GE(cycles, 2u) << JoinForMessage(log);
+  auto expected = StartLines(true);
+  for (std::size_t n = 0; n < cycles; ++n) {
+    expected.insert(expected.end(), kCycle.begin(), kCycle.end());
+  }
+  expected.push_back("ServiceDestroy");
+  EXPECT_EQ(own, expected) << JoinForMessage(log);
+
+  // Each cycle was started by a tick of its own: the n-th cycle begins after
+  // the n-th tick line.
+  ASSERT_GE(ticks.size(), cycles) << JoinForMessage(log);
+  for (std::size_t n = 0; n < cycles; ++n) {
+    EXPECT_LT(ticks[n], cycleStarts[n]) << "cycle " << n << JoinForMessage(log);
+  }
+  EXPECT_GT(ticks.front(), Find(log, "Temporizado ativado"));
+  EXPECT_EQ(Count(log, "ServiceStop"), 1u);
+  EXPECT_GT(Find(log, "ServiceStop"), cycleStarts[1]) << JoinForMessage(log);
 }
 
 TEST_P(ServiceHostDb, FirstCycleWaitsOneInterval) {
@@ -276,6 +302,23 @@ TEST_P(ServiceHostDb, StartFailsWhenTheConfigurationTableIsMissing) {
   const auto log = Log();
   EXPECT_EQ(Count(log, "Buscando intervalo de sincronização"), 1u);
   EXPECT_EQ(Count(log, "ServiceExecute"), 0u);
+  // The reason is in the daily log as well as on standard error (the
+  // engine's message may go on over lines of its own).
+  const std::size_t reason =
+      std::find_if(log.begin(), log.end(),
+                   [](const std::string& line) {
+                     return line.rfind("Erro ao iniciar o serviço. Motivo: ", 0) == 0;
+                   }) -
+      log.begin();
+  ASSERT_LT(reason, log.size()) << JoinForMessage(log);
+  std::string message;
+  for (std::size_t i = reason; i + 1 < log.size(); ++i) {
+    message += log[i] + "\n";
+  }
+  EXPECT_NE(AsciiUpper(message).find("VXINTEGRACAOATEMCONFIG"), std::string::npos) << message;
+  EXPECT_NE(err.find(log[reason].substr(std::string("Erro ao iniciar o serviço. Motivo: ").size())),
+            std::string::npos)
+      << err;
   EXPECT_EQ(log.back(), "ServiceDestroy");
 }
 
@@ -357,6 +400,100 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallCase{{"-install"}, {"-Uninstall"}, false},
                       InstallCase{{"/Install", "/SILENT"}, {"-silent", "/uninstall"}, true}));
 
+// Installing and uninstalling need no spool folder: the lines the log cannot
+// take become warnings on standard error, and the unit is written and
+// removed all the same.
+TEST_F(ServiceHost, InstallAndUninstallWithoutASpoolFolderStillWriteAndRemoveTheUnit) {
+  const auto units = folder_.Path() / "units";
+  std::filesystem::create_directory(units);
+  const std::map<std::string, std::string> env = {{"VXSRV5914_UNIT_DIR", units.string()}};
+  const auto unit = units / "VXSRV5914_Service_Atem.service";
+  const auto nowhere = folder_.Path() / "sem-spool";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {"/INSTALL", {"ServiceCreate", "ServiceBeforeInstall", "ServiceAfterInstall"}},
+      {"/UNINSTALL", {"ServiceCreate", "ServiceBeforeUninstall", "ServiceAfterUninstall"}}};
+  for (const auto& [command, lines] : runs) {
+    std::string err;
+    ASSERT_EQ(test::RunService({command, "--spool", nowhere.string()}, env, nullptr, &err), 0)
+        << command << ": " << err;
+    EXPECT_EQ(std::filesystem::exists(unit), command == "/INSTALL") << command;
+    std::size_t at = 0;
+    for (const auto& line : lines) {
+      at = err.find("aviso: linha não gravada no log (", at);
+      ASSERT_NE(at, std::string::npos) << command << ": " << err;
+      at = err.find("): " + line + "\n", at);
+      ASSERT_NE(at, std::string::npos) << line << " in " << err;
+    }
+    EXPECT_NE(err.find(nowhere.string()), std::string::npos) << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(nowhere)) << "the service never makes its spool folder";
+}
+
+std::string UnitText(const std::filesystem::path& unit) {
+  std::ifstream in(unit);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the service is started with at boot is what it was installed with.
+TEST_F(ServiceHost, InstallCarriesTheServiceOptionsIntoExecStartAndTheUser) {
+  const auto units = folder_.Path() / "units";
+  std::filesystem::create_directory(units);
+  const std::map<std::string, std::string> env = {{"VXSRV5914_UNIT_DIR", units.string()}};
+  // A spool folder whose name systemd would read otherwise, unquoted.
+  const auto spool = folder_.Path() / "spool 100% $HOME";
+  const auto ca = folder_.Path() / "ca.pem";
+  std::ofstream(ca) << "-----\n";
+  const auto relativeCa = std::filesystem::relative(ca, std::filesystem::current_path());
+  ASSERT_TRUE(relativeCa.is_relative());
+
+  std::string err;
+  ASSERT_EQ(test::RunService({"/INSTALL", "/SILENT", "--spool", spool.string(), "--minute-ms",
+                              "250", "--atm-timeout", "30", "--atm-ca-file", relativeCa.string(),
+                              "--atm-accept-invalid-cert", "legado.example.com",
+                              "--atm-connect-timeout", "7", "--user", "vxsrv"},
+                             env, nullptr, &err),
+            0)
+      << err;
+  const std::string text = UnitText(units / "VXSRV5914_Service_Atem.service");
+  // The options in the order the program lists them, the CA file absolute
+  // (the service starts in "/"), the user in User= only.
+  const std::string expected =
+      "ExecStart=" + std::string(VXSRV5914_EXE) + " --spool \"" + folder_.Path().string() +
+      "/spool 100%% $$HOME\" --minute-ms 250 --atm-connect-timeout 7 --atm-timeout 30 "
+      "--atm-ca-file " +
+      ca.string() + " --atm-accept-invalid-cert legado.example.com\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_NE(text.find("\nUser=vxsrv\n"), std::string::npos) << text;
+  EXPECT_LT(text.find("\nUser=vxsrv\n"), text.find("ExecStart="));
+  EXPECT_EQ(text.find("--user"), std::string::npos) << text;
+
+  // Without --user there is no User= line.
+  ASSERT_EQ(test::RunService({"/INSTALL", "/SILENT", "--spool", spool.string()}, env), 0);
+  EXPECT_EQ(UnitText(units / "VXSRV5914_Service_Atem.service").find("User="), std::string::npos);
+}
+
+TEST_F(ServiceHost, InstallRefusesWhatCannotGoIntoAUnit) {
+  const auto units = folder_.Path() / "units";
+  std::filesystem::create_directory(units);
+  const std::map<std::string, std::string> env = {{"VXSRV5914_UNIT_DIR", units.string()}};
+  const std::vector<std::vector<std::string>> refused = {
+      {"--user", "vxsrv"},                            // only with /INSTALL
+      {"/UNINSTALL", "--user", "vxsrv"},              // idem
+      {"/INSTALL", "--user", "vx srv"},               // not a user name
+      {"/INSTALL", "--user", "vx\nExecStartPre=/x"},  // nor a way into the unit
+      {"/INSTALL", "--user", "-vx"},
+      {"/INSTALL", "--once"},  // a unit runs the service, not one cycle
+  };
+  for (const auto& arguments : refused) {
+    std::string err;
+    auto args = Args(arguments);
+    EXPECT_EQ(test::RunService(args, env, nullptr, &err), 64) << JoinForMessage(arguments);
+    EXPECT_FALSE(err.empty());
+    EXPECT_FALSE(std::filesystem::exists(units / "VXSRV5914_Service_Atem.service"))
+        << JoinForMessage(arguments);
+  }
+}
+
 TEST_F(ServiceHost, InstallIntoAnUnwritableFolderFails) {
   std::string err;
   const std::map<std::string, std::string> env = {
@@ -383,12 +520,17 @@ namespace {
 
 TEST_P(ServiceHostDb, RefusedConnectionIsLoggedWithoutThePasswordAndEndsTheStart) {
   const std::string secret = "s3nh@-secreta";
+  // SQLite: a file that does not exist in a folder that does, which SQLite
+  // itself would have made as an empty database.
+  const auto missing = folder_.Path() / "erp-que-nao-existe.db";
   if (IsSqlite()) {
-    SpoolFixture::WriteSettings("sqlite:" + (folder_.Path() / "no" / "such" / "erp.db").string(),
-                                "erp", secret);
+    SpoolFixture::WriteSettings("sqlite:" + missing.string(), "erp", secret);
   } else {
     SpoolFixture::WriteSettings(Server(), User(), secret);
   }
+  const std::string engineReason =
+      IsSqlite() ? "The SQLite database file '" + missing.string() + "' does not exist"
+                 : "password authentication failed";
   std::string err;
   EXPECT_EQ(test::RunService(Args(), {}, nullptr, &err), 1);
   const auto log = Log();
@@ -396,17 +538,70 @@ TEST_P(ServiceHostDb, RefusedConnectionIsLoggedWithoutThePasswordAndEndsTheStart
       Find(log, "Mensagem para o usuário: Erro ao tentar conectar no banco de dados.");
   ASSERT_NE(refused, std::string::npos) << JoinForMessage(log);
   // The carriage return of the message puts the developer's half on a line
-  // of its own, without a time.
-  ASSERT_LT(refused + 1, log.size());
+  // of its own, without a time; the engine's reason is on that line.
+  ASSERT_LT(refused + 2, log.size());
   EXPECT_EQ(log[refused + 1].rfind("Mensagem para o desenvolvedor: ", 0), 0u) << log[refused + 1];
-  // The start goes on to read the interval, which fails without a session.
-  EXPECT_NE(Find(log, "Buscando intervalo de sincronização", refused), std::string::npos);
+  EXPECT_NE(log[refused + 1].find(engineReason), std::string::npos) << log[refused + 1];
+  // The start goes on to read the interval, which fails without a session:
+  // the start's failure names the refusal, in the log and on standard error.
+  EXPECT_EQ(log[refused + 2], "Buscando intervalo de sincronização");
+  ASSERT_LT(refused + 3, log.size());
+  const std::string failure = log[refused + 3];
+  EXPECT_EQ(
+      failure.rfind("Erro ao iniciar o serviço. Motivo: sem conexão com o banco de dados: ", 0), 0u)
+      << JoinForMessage(log);
+  EXPECT_NE(failure.find(engineReason), std::string::npos) << failure;
+  EXPECT_NE(err.find("start failed: sem conexão com o banco de dados: "), std::string::npos) << err;
+  EXPECT_NE(err.find(engineReason), std::string::npos) << err;
   for (const auto& line : log) {
     EXPECT_EQ(line.find(secret), std::string::npos) << line;
   }
   EXPECT_EQ(err.find(secret), std::string::npos) << err;
   EXPECT_EQ(log.back(), "ServiceDestroy");
+  EXPECT_FALSE(std::filesystem::exists(missing)) << "no empty database was made";
 }
+
+struct MissingServerCase {
+  const char* title;
+  const char* settings;
+  const char* says;
+};
+
+class ServiceHostSettings : public ServiceHost,
+                            public ::testing::WithParamInterface<MissingServerCase> {};
+
+// Settings that name no database: the service says what is missing in which
+// file, instead of an engine's complaint, and stays idle as without a file.
+TEST_P(ServiceHostSettings, WithoutAServerTheSettingsAreBlamed) {
+  const auto path = spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
+  std::ofstream(path, std::ios::binary) << GetParam().settings;
+  chmod(path.c_str(), 0600);
+  std::string err;
+  EXPECT_EQ(test::RunService(Args({"--once"}), {}, nullptr, &err), 1) << err;
+  const auto log = Log();
+  const std::string expected =
+      "Não foi possível conectar nom banco de dados. Arquivo " + path.string() + GetParam().says;
+  const auto line = std::find_if(log.begin(), log.end(),
+                                 [&](const std::string& l) { return l.rfind(expected, 0) == 0; });
+  EXPECT_NE(line, log.end()) << expected << JoinForMessage(log);
+  for (const auto& l : log) {
+    EXPECT_EQ(l.find("backend"), std::string::npos) << l;
+    EXPECT_EQ(l.find("pw-9"), std::string::npos) << l;
+  }
+  EXPECT_EQ(Count(log, "Buscando intervalo de sincronização"), 0u);
+  EXPECT_EQ(Count(log, "ServiceExecute"), 1u) << "idle, not failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ServiceHostSettings,
+    ::testing::Values(MissingServerCase{"no SERVIDOR line", "USUARIO=erp\r\nSENHA=pw-9\r\n",
+                                        " sem a linha SERVIDOR=: informe o banco de dados"},
+                      MissingServerCase{"empty SERVIDOR",
+                                        "SERVIDOR=\r\nUSUARIO=erp\r\nSENHA=pw-9\r\n",
+                                        ": SERVIDOR está vazio; informe o banco de dados"},
+                      MissingServerCase{"blank SERVIDOR", "SERVIDOR=  \r\nSENHA=pw-9\r\n",
+                                        ": SERVIDOR está vazio; informe o banco de dados"}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 }  // namespace
 }  // namespace vx

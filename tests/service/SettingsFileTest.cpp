@@ -116,5 +116,50 @@ TEST_F(SettingsFile, TellsWhenOthersCanReadIt) {
   EXPECT_TRUE(TAtemServiceArquivoBancoDeDados(path).LegivelPorOutros());
 }
 
+struct ServerCase {
+  const char* title;
+  const char* bytes;
+  const char* error;  // what the message says after the file's path; "" when accepted
+};
+
+class SettingsServer : public SettingsFile, public ::testing::WithParamInterface<ServerCase> {};
+
+// Without a server no engine can be reached: the settings are blamed, with
+// the file's path, before any engine is tried.
+TEST_P(SettingsServer, IsRequiredAndNamedInTheError) {
+  const ServerCase& c = GetParam();
+  const auto path = Write(c.bytes);
+  TAtemServiceArquivoBancoDeDados arquivo(path);
+  if (std::string(c.error).empty()) {
+    EXPECT_NO_THROW(arquivo.ExigirServidor()) << c.title;
+    return;
+  }
+  try {
+    arquivo.ExigirServidor();
+    ADD_FAILURE() << c.title << ": no error";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind("Arquivo " + path.string() + c.error, 0), 0u) << c.title << message;
+    EXPECT_NE(message.find("sqlite:<arquivo>"), std::string::npos) << message;
+    EXPECT_EQ(message.find("s3nh4"), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsServer,
+    ::testing::Values(
+        ServerCase{"no SERVIDOR line", "USUARIO=erp\r\nSENHA=s3nh4\r\n",
+                   " sem a linha SERVIDOR=: "},
+        ServerCase{"an empty file", "", " sem a linha SERVIDOR=: "},
+        ServerCase{"a blank before '=' is another name", "SERVIDOR =sqlite:/x.db\r\nSENHA=s3nh4",
+                   " sem a linha SERVIDOR=: "},
+        ServerCase{"empty value", "SERVIDOR=\r\nSENHA=s3nh4\r\n", ": SERVIDOR está vazio; "},
+        ServerCase{"blanks only", "SERVIDOR= \t \r\nSENHA=s3nh4\r\n", ": SERVIDOR está vazio; "},
+        ServerCase{"the first line wins even when empty", "SERVIDOR=\r\nSERVIDOR=sqlite:/x.db\r\n",
+                   ": SERVIDOR está vazio; "},
+        ServerCase{"a value in lower-case name", "servidor=sqlite:/x.db\r\n", ""},
+        ServerCase{"an Oracle identifier", "SERVIDOR=//db:1521/ERP\r\n", ""}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
 }  // namespace
 }  // namespace vx

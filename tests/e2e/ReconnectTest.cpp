@@ -1,0 +1,201 @@
+// A database that goes away between two cycles (PostgreSQL: the service's
+// backend terminated, as a server restart does; SQLite: the file moved away)
+// and comes back: the cycle after it connects again with the settings file's
+// values and works the queue. The service module runs in process, so the
+// test knows its session's backend and can end it at the moment it wants.
+#include "e2e/CycleFixture.h"
+#include "platform/ServiceApplication.h"
+#include "service/Principal.h"
+#include "service/uDmPrincipal.h"
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace vx {
+namespace {
+
+using test::Count;
+using test::DailyLogMessages;
+using test::Find;
+using test::JoinForMessage;
+using test::LinesStartingWith;
+
+const std::string kReconectado = "Conexão com o banco de dados restabelecida";
+const std::string kSemConexao = "Erro ao reconectar no banco de dados. Motivo: ";
+
+class Reconnect : public test::CycleFixture {
+ protected:
+  void SetUp() override {
+    CycleFixture::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    spool_ = Spool("spool");
+  }
+
+  void TearDown() override {
+    service_.reset();
+    dm_.reset();
+    CycleFixture::TearDown();
+  }
+
+  // The service module, started as the service manager would start it.
+  void Start() {
+    TVXSRV5914_Service_Atem::Opcoes opcoes;
+    opcoes.spool = spool_;
+    opcoes.minutoMs = 3'600'000;  // the timer never ticks: RunOnce runs the cycles
+    dm_ = std::make_unique<TdmPrincipal>(spool_);
+    service_ = std::make_unique<TVXSRV5914_Service_Atem>(opcoes, loop_, *dm_);
+    service_->ServiceStart();
+    ASSERT_NE(Find(Log(), "Temporizado ativado"), std::string::npos) << JoinForMessage(Log());
+  }
+
+  // PostgreSQL: the server process behind the service's session.
+  std::int64_t ServiceBackend() {
+    db::Query q(service_->dblogin());
+    q.SQL().Add("SELECT pg_backend_pid() AS PID");
+    q.Open();
+    return q.FieldByName("PID").AsInteger();
+  }
+
+  // Ends a backend as a server shutdown does, and waits until it is gone.
+  void Terminate(std::int64_t backend) {
+    db::Query q(*session);
+    q.SQL().Add("SELECT CASE WHEN pg_terminate_backend(:PID, 10000) THEN 1 ELSE 0 END AS DONE");
+    q.ParamByName("PID").SetAsInteger(backend);
+    q.Open();
+    ASSERT_EQ(q.FieldByName("DONE").AsInteger(), 1);
+  }
+
+  void WriteSettings(const std::string& password) {
+    std::ofstream(spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini", std::ios::binary)
+        << "SERVIDOR=" << Server() << "\r\nUSUARIO=" << User() << "\r\nSENHA=" << password
+        << "\r\n";
+  }
+
+  std::vector<std::string> Log() const { return DailyLogMessages(spool_); }
+
+  std::filesystem::path spool_;
+  MainLoop loop_;
+  std::unique_ptr<TdmPrincipal> dm_;
+  std::unique_ptr<TVXSRV5914_Service_Atem> service_;
+};
+
+VX_INSTANTIATE_ENGINE_TESTS(Reconnect);
+
+TEST_P(Reconnect, ALostDatabaseIsConnectedAgainAtTheStartOfTheNextCycle) {
+  StartSimulator();
+  Generate(2);
+  Configure();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(service_->RunOnce(), 0) << JoinForMessage(Log());
+  ASSERT_EQ(Endorsed(), 2);
+  EXPECT_EQ(Count(Log(), kReconectado), 0u) << "a working session is kept";
+
+  // The database goes away, and while it cannot be reached again each cycle
+  // writes one error line and does nothing else.
+  const std::string sqliteFile = Database().File();
+  if (IsPostgreSql()) {
+    ASSERT_NO_FATAL_FAILURE(Terminate(ServiceBackend()));
+    WriteSettings("not-the-password");  // the file is read again: the server refuses it
+  } else {
+    std::filesystem::rename(sqliteFile, sqliteFile + ".away");
+  }
+  std::size_t before = Log().size();
+  EXPECT_EQ(service_->RunOnce(), 2) << JoinForMessage(Log());
+  auto log = Log();
+  const std::vector<std::string> cycle(log.begin() + static_cast<std::ptrdiff_t>(before),
+                                       log.end());
+  ASSERT_EQ(cycle.size(), 1u) << JoinForMessage(cycle);
+  EXPECT_EQ(cycle[0].rfind(kSemConexao, 0), 0u) << cycle[0];
+  EXPECT_NE(cycle[0].find(IsPostgreSql() ? "password authentication failed" : "does not exist"),
+            std::string::npos)
+      << cycle[0];
+  EXPECT_EQ(cycle[0].find("not-the-password"), std::string::npos) << cycle[0];
+  if (IsSqlite()) {
+    EXPECT_FALSE(std::filesystem::exists(sqliteFile)) << "no empty database made in its place";
+  }
+
+  // It is back, and the ERP has issued more documents meanwhile.
+  if (IsPostgreSql()) {
+    WriteSettings(Password());
+  } else {
+    std::filesystem::rename(sqliteFile + ".away", sqliteFile);
+  }
+  Generate(3);
+  before = Log().size();
+  ASSERT_EQ(service_->RunOnce(), 0) << JoinForMessage(Log());
+  log = Log();
+  ASSERT_LT(before + 1, log.size());
+  EXPECT_EQ(log[before], kReconectado) << JoinForMessage(log);
+  EXPECT_EQ(log[before + 1], "Criando objetos do banco de dados") << JoinForMessage(log);
+  EXPECT_EQ(log.back(), "Processamento da fila finalizada") << JoinForMessage(log);
+  EXPECT_EQ(Count(log, kReconectado), 1u);
+  EXPECT_EQ(Endorsed(), 5);
+  EXPECT_EQ(QueueSize(), 0);
+  for (const auto& [key, times] : EndorsementsPerKey()) {
+    EXPECT_EQ(times, 1) << key;
+  }
+
+  // Connected again, the next cycle needs nothing more.
+  ASSERT_EQ(service_->RunOnce(), 0);
+  EXPECT_EQ(Count(Log(), kReconectado), 1u);
+}
+
+// The loss in the middle of a pass: what was recorded stays, the item whose
+// answer could not be written stays queued and is sent again by the cycle
+// that reconnects.
+class ReconnectMidPass : public Reconnect {};
+
+INSTANTIATE_TEST_SUITE_P(PostgreSql, ReconnectMidPass, ::testing::Values(test::Engine::PostgreSql),
+                         test::EngineParamName());
+
+TEST_P(ReconnectMidPass, AnItemInterruptedByTheLossStaysQueuedAndIsSentAgain) {
+  StartSimulator(std::chrono::milliseconds(200));
+  const auto summary = Generate(8);
+  Configure();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::int64_t backend = ServiceBackend();
+
+  // The server goes away while the pass waits for AT&M's third answer.
+  std::atomic<bool> terminated{false};
+  std::thread server([&] {
+    if (test::WaitUntil([&] { return simulator_->Ledger().size() >= 2; })) {
+      Terminate(backend);
+      terminated = true;
+    }
+  });
+  const int first = service_->RunOnce();
+  server.join();
+  ASSERT_TRUE(terminated);
+  EXPECT_EQ(first, 2) << JoinForMessage(Log());
+  EXPECT_EQ(LinesStartingWith(Log(), "Erro ao processar fila. Motivo: ").size(), 1u)
+      << JoinForMessage(Log());
+  const std::int64_t recorded = Endorsed();
+  EXPECT_LT(recorded, 8);
+  EXPECT_EQ(QueueSize(), 8 - recorded) << "every item not recorded is still queued";
+  std::set<std::string> sentBefore;
+  for (const auto& [key, times] : EndorsementsPerKey()) {
+    sentBefore.insert(key);
+  }
+
+  ASSERT_EQ(service_->RunOnce(), 0) << JoinForMessage(Log());
+  EXPECT_EQ(Count(Log(), kReconectado), 1u) << JoinForMessage(Log());
+  EXPECT_EQ(QueueSize(), 0);
+  EXPECT_EQ(Endorsed(), 8);
+  const auto calls = EndorsementsPerKey();
+  int twice = 0;
+  for (const auto& d : summary.documents) {
+    ASSERT_EQ(calls.count(d.accessKey), 1u) << d.transaction;
+    EXPECT_LE(calls.at(d.accessKey), 2) << d.transaction;
+    twice += calls.at(d.accessKey) == 2 ? 1 : 0;
+  }
+  // At most the one whose answer was lost with the connection went twice.
+  EXPECT_LE(twice, 1);
+  EXPECT_EQ(static_cast<std::int64_t>(sentBefore.size()) - recorded, twice);
+}
+
+}  // namespace
+}  // namespace vx
