@@ -70,12 +70,13 @@ TEST_P(CycleLock, TwoProcessesStartedTogetherSendEachDocumentOnce) {
 
 TEST_P(CycleLock, ABusyCycleNamesItsHolderAndAKilledHolderLeavesNoLock) {
   StartSimulator();
-  const auto summary = Generate(3);
+  Generate(3);
   Configure();
   const auto spoolA = Spool("host-a");
   const auto spoolB = Spool("host-b");
 
-  // A holds the cycle: its first AT&M call gets no answer.
+  // A holds the cycle: its first AT&M call gets no answer, and the outcomes
+  // of any calls it has in flight beside it wait behind that one.
   simulator_->InjectFault(sim::Fault::Slow, 1);
   test::ServiceProcess a(Once(spoolA));
   ASSERT_TRUE(test::WaitUntil([&] { return !simulator_->Ledger().empty(); }))
@@ -91,7 +92,6 @@ TEST_P(CycleLock, ABusyCycleNamesItsHolderAndAKilledHolderLeavesNoLock) {
                  : "aplicação \"" + TTravaDoCiclo::NomeDaAplicacao(Maquina(), a.Pid()) + "\")";
   EXPECT_NE(busy[0].find(holder), std::string::npos) << busy[0];
   EXPECT_EQ(Count(logB, "Criando objetos do banco de dados"), 0u) << JoinForMessage(logB);
-  EXPECT_EQ(simulator_->Ledger().size(), 1u) << "B sent nothing";
 
   // A dies in the middle of its pass; its lock goes with it.
   a.Signal(SIGKILL);
@@ -102,22 +102,31 @@ TEST_P(CycleLock, ABusyCycleNamesItsHolderAndAKilledHolderLeavesNoLock) {
     TTravaDoCiclo livre(*session);
     return livre.Tentar() == TTravaDoCiclo::Situacao::Obtida;
   }));
+  const std::size_t sentByA = simulator_->Ledger().size();
+  const std::int64_t recordedByA = Endorsed();
+  EXPECT_LT(recordedByA, 3) << "A died before the end of its pass";
+
   ASSERT_EQ(RunOnce(spoolB), 0) << lastStderr_ << JoinForMessage(DailyLogMessages(spoolB));
   EXPECT_EQ(LinesStartingWith(DailyLogMessages(spoolB), kOcupado).size(), 1u)
       << "only the first run of B was refused";
-  // Every document was sent once by B; the one whose answer A never got
-  // (it died waiting) was sent again, as after any lost answer.
+  // B sent what A had not recorded, once each (AT&M had endorsed some of
+  // them for A already: answers A never got, or never wrote, as after any
+  // lost answer), and every document is recorded once.
   const auto ledger = simulator_->Ledger();
-  ASSERT_EQ(ledger.size(), 4u);
-  for (const auto& d : summary.documents) {
-    EXPECT_EQ(std::count_if(ledger.begin() + 1, ledger.end(),
-                            [&](const sim::LedgerEntry& e) {
-                              return e.Chave == d.accessKey && e.Outcome == "Averbado";
-                            }),
-              1)
-        << "document " << d.transaction;
+  ASSERT_GE(ledger.size(), sentByA);
+  std::map<std::string, int> sentByB;
+  for (std::size_t i = sentByA; i < ledger.size(); ++i) {
+    EXPECT_EQ(ledger[i].Outcome, "Averbado");
+    ++sentByB[ledger[i].Chave];
+  }
+  EXPECT_EQ(static_cast<std::int64_t>(ledger.size() - sentByA), 3 - recordedByA);
+  for (const auto& [key, calls] : sentByB) {
+    EXPECT_EQ(calls, 1) << key;
   }
   EXPECT_EQ(Endorsed(), 3);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) AS N FROM (SELECT NUMTRANSVENDA FROM VXINTEGRACAOATEMLOG "
+                   "GROUP BY NUMTRANSVENDA HAVING COUNT(*) > 1) D"),
+            0);
   EXPECT_EQ(QueueSize(), 0);
 }
 
