@@ -1,13 +1,10 @@
 #include "db/Query.h"
 
-#include "db/ConnectTarget.h"
-#include "db/ResultReader.h"
 #include "db/Session.h"
 #include "db/SqlParams.h"
 
 #include <soci/soci.h>
 
-#include <deque>
 #include <stdexcept>
 
 namespace vx::db {
@@ -56,68 +53,16 @@ std::string EngineMessage(std::string message, const detail::ParsedSql& parsed,
   return message;
 }
 
+// How the placeholders go to the backend. PostgreSQL and ODBC get them
+// named (":p1", ":p2" ...), which their SOCI backends number ("$1", "?")
+// and remember: SOCI names the parameters of a failed statement from that
+// list. SQLite takes "?" as it is; Oracle names them itself.
 detail::PlaceholderStyle StyleFor(const Session& session) {
-  const std::string& server = session.Server();
-  if (session.dialect().IsPostgreSql()) {
-    return detail::PlaceholderStyle::Dollar;
-  }
-  if (session.dialect().IsSqlite() || detail::EngineOf(server) == detail::Engine::Odbc) {
+  if (session.dialect().IsSqlite()) {
     return detail::PlaceholderStyle::Question;
   }
   return detail::PlaceholderStyle::Colon;
 }
-
-// One bound value per placeholder, kept alive (and at a fixed address) for
-// as long as the statement uses it.
-struct Bound {
-  std::string text;
-  double number = 0;
-  long long integer = 0;
-  std::tm date{};
-  soci::indicator indicator = soci::i_ok;
-};
-
-class Binder {
- public:
-  Binder(soci::statement& st, const Dialect& dialect) : st_(st), dialect_(dialect) {}
-
-  void Bind(const Value& value) {
-    Bound& b = values_.emplace_back();
-    if (std::holds_alternative<std::monostate>(value)) {
-      b.indicator = soci::i_null;
-      st_.exchange(soci::use(b.text, b.indicator));
-    } else if (const auto* s = std::get_if<std::string>(&value)) {
-      b.text = *s;
-      b.indicator = s->empty() ? soci::i_null : soci::i_ok;  // Oracle: '' is NULL
-      st_.exchange(soci::use(b.text, b.indicator));
-    } else if (const auto* d = std::get_if<double>(&value)) {
-      if (dialect_.IsPostgreSql()) {
-        // PostgreSQL gets parameters as text: the shortest exact form.
-        b.text = FormatFloat(*d);
-        st_.exchange(soci::use(b.text, b.indicator));
-      } else {
-        b.number = *d;
-        st_.exchange(soci::use(b.number, b.indicator));
-      }
-    } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
-      b.integer = *i;
-      st_.exchange(soci::use(b.integer, b.indicator));
-    } else if (const auto* dt = std::get_if<DateTime>(&value)) {
-      if (dialect_.IsOracle()) {
-        b.date = dt->ToTm();
-        st_.exchange(soci::use(b.date, b.indicator));
-      } else {
-        b.text = dt->ToIso();  // SQLite keeps dates as this text
-        st_.exchange(soci::use(b.text, b.indicator));
-      }
-    }
-  }
-
- private:
-  soci::statement& st_;
-  const Dialect& dialect_;
-  std::deque<Bound> values_;
-};
 
 }  // namespace
 
@@ -146,7 +91,7 @@ Query::~Query() = default;
 
 void Query::SyncParams() {
   const std::string text = sql_.Text();
-  if (text == parsedText_) {
+  if (parsed_ && text == parsedText_) {
     return;
   }
   const detail::ParsedSql parsed = detail::ParseSql(text);
@@ -164,6 +109,7 @@ void Query::SyncParams() {
   }
   params_ = std::move(params);
   parsedText_ = text;
+  parsed_ = std::make_unique<detail::ParsedSql>(parsed);
 }
 
 Param& Query::ParamByName(std::string_view name) {
@@ -195,45 +141,21 @@ void Query::ExecSQL() {
 
 std::int64_t Query::Run(bool fetchRows) {
   SyncParams();
-  const detail::ParsedSql parsed = detail::ParseSql(parsedText_);
-  const detail::PlaceholderStyle style = StyleFor(session_);
-  const std::string text = detail::RenderSql(parsed, style);
+  const detail::ParsedSql& parsed = *parsed_;
+  const std::string text = detail::RenderSql(parsed, StyleFor(session_));
+  std::vector<const Value*> values;
+  values.reserve(parsed.occurrences.size());
+  for (const std::size_t index : parsed.occurrences) {
+    values.push_back(&params_[index].AsValue());
+  }
   MemTable table;
   std::int64_t affected = -1;
   try {
-    soci::session& native = session_.Native();
-    session_.BeforeStatement();
-    {
-      soci::statement st(native);
-      Binder binder(st, session_.dialect());
-      for (const std::size_t index : parsed.occurrences) {
-        binder.Bind(params_[index].AsValue());
-      }
-      if (fetchRows) {
-        st.exchange(soci::details::into_type_ptr(
-            new detail::ResultReader(table, !session_.dialect().IsOracle())));
-      }
-      st.alloc();
-      // Straight to the backend: SOCI's own prepare would wrap every later
-      // error with the statement and its values, looking the placeholder
-      // names up in a list the backend never fills for "$1" or "?".
-      st.get_backend()->prepare(text, soci::details::st_repeatable_query);
-      st.define_and_bind();
-      if (st.execute(true) && fetchRows) {
-        while (st.fetch()) {
-        }
-      }
-      if (!fetchRows) {
-        affected = st.get_affected_rows();
-      }
-    }
-    session_.AfterStatement();
+    affected = session_.Execute(text, values, fetchRows ? &table : nullptr);
   } catch (const soci::soci_error& e) {
-    session_.StatementFailed();
     throw std::runtime_error(session_.Scrub(
-        EngineMessage(e.get_error_message(), parsed, style == detail::PlaceholderStyle::Dollar)));
+        EngineMessage(e.get_error_message(), parsed, session_.dialect().IsPostgreSql())));
   } catch (const std::exception& e) {
-    session_.StatementFailed();
     throw std::runtime_error(session_.Scrub(TrimEnd(e.what())));
   }
   if (fetchRows) {

@@ -13,6 +13,10 @@ namespace vx::db {
 
 class Session;
 
+namespace detail {
+struct ParsedSql;
+}
+
 // The SQL text of a query, added line by line and sent joined with line
 // breaks, so that "--" line comments end where their line ends.
 class SqlText {
@@ -46,7 +50,9 @@ class Param {
 
 // A statement on a session (the stand-in for the Oracle query component).
 // Open fetches the whole result into memory; the query can then be walked
-// with First/Next/Eof and read with FieldByName (any letter case).
+// with First/Next/Eof and read with FieldByName (any letter case). The
+// engine's prepared statement belongs to the session, which keeps it for the
+// next query of the same text.
 class Query {
  public:
   explicit Query(Session& session);
@@ -86,6 +92,7 @@ class Query {
   SqlText sql_;
   std::vector<Param> params_;
   std::string parsedText_;
+  std::unique_ptr<detail::ParsedSql> parsed_;  // of parsedText_
   MemTable result_;
   bool active_ = false;
   std::int64_t rowsAffected_ = -1;

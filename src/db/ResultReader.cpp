@@ -5,13 +5,21 @@
 
 namespace vx::db::detail {
 
-ResultReader::ResultReader(MemTable& table, bool dateAsText)
-    : table_(table), dateAsText_(dateAsText) {}
+ResultReader::ResultReader(bool dateAsText) : dateAsText_(dateAsText) {}
 
 ResultReader::~ResultReader() = default;
 
 void ResultReader::define(soci::details::statement_impl& st, int& /*position*/) {
   statement_ = &st;  // the columns are defined once they are described
+}
+
+void ResultReader::Target(MemTable* table) {
+  table_ = table;
+  if (table_ != nullptr) {
+    for (const auto& column : columns_) {
+      table_->AddColumn(column->name, column->type);
+    }
+  }
 }
 
 void ResultReader::pre_exec(int num) {
@@ -82,7 +90,11 @@ void ResultReader::Describe() {
         break;
     }
     column->into->define(*statement_, position);
-    table_.AddColumn(std::move(name), fieldType);
+    column->name = std::move(name);
+    column->type = fieldType;
+    if (table_ != nullptr) {
+      table_->AddColumn(column->name, column->type);
+    }
     columns_.push_back(std::move(column));
   }
   described_ = true;
@@ -92,7 +104,7 @@ void ResultReader::post_fetch(bool gotData, bool calledFromFetch) {
   for (auto& column : columns_) {
     column->into->post_fetch(gotData, calledFromFetch);
   }
-  if (!gotData) {
+  if (!gotData || table_ == nullptr) {
     return;
   }
   std::vector<Value> row;
@@ -100,7 +112,7 @@ void ResultReader::post_fetch(bool gotData, bool calledFromFetch) {
   for (const auto& column : columns_) {
     row.push_back(Read(*column));
   }
-  table_.AppendRow(std::move(row));
+  table_->AppendRow(std::move(row));
 }
 
 Value ResultReader::Read(const Column& column) const {

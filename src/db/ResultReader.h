@@ -7,6 +7,8 @@
 // columns itself (at the point SOCI describes a row: parameters already
 // prepared, nothing fetched yet) and picks exact types: 64-bit integers,
 // doubles, text, and dates as text on the engines that keep them as text.
+// A statement kept for reuse keeps its reader: the columns are described at
+// the first execution and each later one fills the table it is given.
 
 #include "db/MemTable.h"
 
@@ -22,7 +24,7 @@ namespace vx::db::detail {
 class ResultReader : public soci::details::into_type_base {
  public:
   // dateAsText: read date columns as text and parse them (SQLite, PostgreSQL).
-  ResultReader(MemTable& table, bool dateAsText);
+  explicit ResultReader(bool dateAsText);
   ~ResultReader() override;
   ResultReader(const ResultReader&) = delete;
   ResultReader& operator=(const ResultReader&) = delete;
@@ -33,6 +35,10 @@ class ResultReader : public soci::details::into_type_base {
   void post_fetch(bool gotData, bool calledFromFetch) override;
   void clean_up() override;
   std::size_t size() const override { return 1; }
+
+  // The table the next execution's columns and rows go to (it must outlive
+  // that execution); nullptr: none.
+  void Target(MemTable* table);
 
  private:
   enum class Buffer { Text, Float, Integer, Unsigned, Date, DateText };
@@ -45,12 +51,14 @@ class ResultReader : public soci::details::into_type_base {
     std::tm date{};
     soci::indicator indicator = soci::i_ok;
     std::unique_ptr<soci::details::into_type_base> into;
+    std::string name;
+    FieldType type = FieldType::String;
   };
 
   void Describe();
   Value Read(const Column& column) const;
 
-  MemTable& table_;
+  MemTable* table_ = nullptr;
   bool dateAsText_;
   soci::details::statement_impl* statement_ = nullptr;
   bool described_ = false;

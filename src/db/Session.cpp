@@ -1,6 +1,7 @@
 #include "db/Session.h"
 
 #include "db/ConnectTarget.h"
+#include "db/StatementCache.h"
 
 #include <soci/soci.h>
 
@@ -13,7 +14,9 @@
 namespace vx::db {
 namespace {
 
-constexpr const char* kSavepoint = "vx_statement";
+std::string SavepointName(int depth) {
+  return "VX_SAVEPOINT_" + std::to_string(depth);
+}
 
 std::string TrimEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -65,7 +68,8 @@ std::optional<std::pair<unsigned long long, unsigned long long>> FileIdentity(
 
 }  // namespace
 
-Session::Session() = default;
+Session::Session()
+    : statements_(std::make_unique<detail::StatementCache>(kKeptStatements, traffic_)) {}
 
 Session::~Session() {
   try {
@@ -143,7 +147,7 @@ void Session::Connect(const std::string& server, const std::string& user,
   // SOCI's oracle backend leaves every statement in an open transaction.
   commitEachStatement_ = target.engine == detail::Engine::Oracle;
   inTransaction_ = false;
-  savepointOpen_ = false;
+  savepointDepth_ = 0;
 }
 
 void Session::Disconnect() {
@@ -153,7 +157,7 @@ void Session::Disconnect() {
   std::unique_ptr<soci::session> native = std::move(native_);
   const bool wasInTransaction = inTransaction_;
   inTransaction_ = false;
-  savepointOpen_ = false;
+  savepointDepth_ = 0;
   if (wasInTransaction) {
     try {
       native->rollback();  // uncommitted work is never kept by a disconnect
@@ -161,6 +165,7 @@ void Session::Disconnect() {
       // The connection goes away anyway, and with it the transaction.
     }
   }
+  statements_->Clear();  // they belong to this connection, and go before it
   native->close();
 }
 
@@ -186,6 +191,7 @@ void Session::StartTransaction() {
     throw std::runtime_error("A transaction is already active on this session");
   }
   try {
+    ++traffic_.transactionControl;
     if (commitEachStatement_) {
       native.commit();  // nothing pending may join the new transaction
     } else {
@@ -195,7 +201,8 @@ void Session::StartTransaction() {
     throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
   }
   inTransaction_ = true;
-  savepointOpen_ = false;
+  savepointDepth_ = 0;
+  ++transactionSerial_;
 }
 
 void Session::Commit() {
@@ -203,12 +210,15 @@ void Session::Commit() {
     return;
   }
   inTransaction_ = false;
-  savepointOpen_ = false;
+  savepointDepth_ = 0;
   try {
+    ++traffic_.transactionControl;
     Native().commit();
   } catch (const soci::soci_error& e) {
+    statements_->ReleaseSetAside();
     throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
   }
+  statements_->ReleaseSetAside();
 }
 
 void Session::Rollback() {
@@ -216,12 +226,15 @@ void Session::Rollback() {
     return;
   }
   inTransaction_ = false;
-  savepointOpen_ = false;
+  savepointDepth_ = 0;
   try {
+    ++traffic_.transactionControl;
     Native().rollback();
   } catch (const soci::soci_error& e) {
+    statements_->ReleaseSetAside();
     throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
   }
+  statements_->ReleaseSetAside();
 }
 
 std::unique_ptr<Session> Session::OpenSibling() const {
@@ -240,36 +253,80 @@ soci::session& Session::Native() {
   return *native_;
 }
 
-void Session::BeforeStatement() {
-  if (inTransaction_ && dialect_.IsPostgreSql() && !savepointOpen_) {
-    Native() << "SAVEPOINT " << kSavepoint;
-    savepointOpen_ = true;
+std::int64_t Session::Execute(const std::string& text, const std::vector<const Value*>& values,
+                              MemTable* rows) {
+  soci::session& native = Native();
+  // On PostgreSQL a failure inside a transaction aborts it, and letting go
+  // of a statement then would fail too: that waits for the rollback.
+  const bool setAside = inTransaction_ && dialect_.IsPostgreSql();
+  std::int64_t affected = -1;
+  try {
+    affected = statements_->Run(native, dialect_, text, values, rows, setAside);
+  } catch (...) {
+    if (!inTransaction_ && commitEachStatement_) {
+      try {
+        native.rollback();
+      } catch (...) {
+        // The statement's own error is what the caller gets.
+      }
+    }
+    throw;
   }
+  if (!inTransaction_ && commitEachStatement_) {
+    native.commit();
+  }
+  return affected;
 }
 
-void Session::AfterStatement() {
-  if (savepointOpen_) {
-    savepointOpen_ = false;
-    Native() << "RELEASE SAVEPOINT " << kSavepoint;
+int Session::MarkSavepoint() {
+  soci::session& native = Native();
+  if (!inTransaction_) {
+    throw std::logic_error("A savepoint needs an open transaction");
   }
-  if (!inTransaction_ && commitEachStatement_ && native_) {
-    native_->commit();
+  const int depth = savepointDepth_ + 1;
+  try {
+    ++traffic_.transactionControl;
+    native << "SAVEPOINT " + SavepointName(depth);
+  } catch (const soci::soci_error& e) {
+    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
   }
+  savepointDepth_ = depth;
+  return depth;
 }
 
-void Session::StatementFailed() {
-  if (!native_) {
+void Session::ReleaseSavepoint(int depth) {
+  if (!inTransaction_ || depth < 1 || depth > savepointDepth_) {
     return;
   }
+  savepointDepth_ = depth - 1;
+  if (dialect_.IsOracle()) {
+    return;  // Oracle has no RELEASE: its savepoints end with the transaction
+  }
   try {
-    if (savepointOpen_) {
-      savepointOpen_ = false;
-      *native_ << "ROLLBACK TO SAVEPOINT " << kSavepoint;
-    } else if (!inTransaction_ && commitEachStatement_) {
-      native_->rollback();
+    ++traffic_.transactionControl;
+    Native() << "RELEASE SAVEPOINT " + SavepointName(depth);
+  } catch (const soci::soci_error& e) {
+    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
+  }
+}
+
+void Session::RollbackToSavepoint(int depth) {
+  if (!inTransaction_ || depth < 1 || depth > savepointDepth_) {
+    return;
+  }
+  savepointDepth_ = depth - 1;
+  try {
+    soci::session& native = Native();
+    ++traffic_.transactionControl;
+    native << "ROLLBACK TO SAVEPOINT " + SavepointName(depth);
+    statements_->ReleaseSetAside();  // the transaction is usable again
+    if (!dialect_.IsOracle()) {
+      // Rolling back to a savepoint keeps it; the scope it served is over.
+      ++traffic_.transactionControl;
+      native << "RELEASE SAVEPOINT " + SavepointName(depth);
     }
-  } catch (...) {
-    // The statement's own error is what the caller gets.
+  } catch (const soci::soci_error& e) {
+    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
   }
 }
 

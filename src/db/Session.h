@@ -1,7 +1,10 @@
 #pragma once
 
 #include "db/Dialect.h"
+#include "db/Field.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,11 +16,46 @@ class session;
 
 namespace vx::db {
 
+class MemTable;
+
+namespace detail {
+class StatementCache;
+}
+
 // The one database session of the service (the stand-in for the Oracle
 // session component). Outside an explicitly started transaction every
 // statement is committed at once, on every engine.
+//
+// A statement that fails inside a transaction: on Oracle and SQLite it
+// undoes only itself and the transaction goes on; on PostgreSQL it aborts
+// the transaction, whose owner can then only roll it back. A caller that
+// goes on after a failed statement puts it under a Savepoint
+// (db/Savepoint.h): there a failure undoes what the savepoint's scope did,
+// on every engine, and the transaction stays usable. Nothing else pays for
+// it: outside a Savepoint no statement costs more than itself.
+//
+// Statements are prepared once and kept, by their text and the kinds of
+// their values, while the text is unchanged (the least recently used of
+// kKeptStatements goes first; a failed statement, and any statement that
+// changes the schema, lets go of what it invalidates). They are let go on
+// Disconnect and Connect.
 class Session {
  public:
+  // How many prepared statements a session keeps.
+  static constexpr std::size_t kKeptStatements = 64;
+
+  // What the session has asked of the engine since it was made, for
+  // measuring: on PostgreSQL each of these is one round trip. Statements run
+  // straight on Native() and Alive()'s check are not counted.
+  struct Traffic {
+    std::uint64_t prepared = 0;  // statements prepared (each in SOCI's query log)
+    std::uint64_t executed = 0;  // statements run by Query
+    std::uint64_t reused = 0;    // of those, run on a statement kept from before
+    std::uint64_t dropped = 0;   // prepared statements let go (DEALLOCATE)
+    // BEGIN, COMMIT, ROLLBACK and the savepoint statements.
+    std::uint64_t transactionControl = 0;
+  };
+
   Session();
   ~Session();
   Session(const Session&) = delete;
@@ -58,18 +96,30 @@ class Session {
   // session was never connected.
   std::unique_ptr<Session> OpenSibling() const;
 
+  const Traffic& Counts() const { return traffic_; }
+
   // For Query: the connected backend session. Throws when not connected.
   soci::session& Native();
-  // Called by Query around each statement it runs. Before: inside a
-  // transaction on PostgreSQL, marks a savepoint so that a failed statement
-  // undoes only itself, as on Oracle, and the transaction goes on. After:
-  // commits at once when no transaction was started explicitly and the
-  // engine does not do it itself. Failed: undoes the failed statement.
-  void BeforeStatement();
-  void AfterStatement();
-  void StatementFailed();
+  // For Query: runs `text` (its placeholders in the form the backend takes)
+  // with one value per placeholder, on the statement kept for it or a new
+  // one; the rows go to `rows` when it is not null. Commits at once when no
+  // transaction was started explicitly and the engine does not do it itself.
+  // Returns the rows affected (-1 when fetching). Throws what SOCI throws,
+  // after undoing the failed statement where the engine leaves that to us.
+  std::int64_t Execute(const std::string& text, const std::vector<const Value*>& values,
+                       MemTable* rows);
   // Rewrites an error text so that the password never shows in it.
   std::string Scrub(std::string message) const;
+
+  // For Savepoint: marks a savepoint in the open transaction and returns
+  // its depth (1 for the outermost); Release keeps what was done since the
+  // mark, RollbackTo undoes it. Either ends the savepoint and those marked
+  // after it. The serial tells one transaction of the session from the next.
+  int MarkSavepoint();
+  void ReleaseSavepoint(int depth);
+  void RollbackToSavepoint(int depth);
+  int SavepointDepth() const { return savepointDepth_; }
+  std::uint64_t TransactionSerial() const { return transactionSerial_; }
 
  private:
   std::unique_ptr<soci::session> native_;
@@ -83,7 +133,11 @@ class Session {
   std::vector<std::string> secretForms_;
   bool commitEachStatement_ = false;
   bool inTransaction_ = false;
-  bool savepointOpen_ = false;
+  int savepointDepth_ = 0;
+  std::uint64_t transactionSerial_ = 0;
+  Traffic traffic_;
+  // After native_: the statements go before the connection they belong to.
+  std::unique_ptr<detail::StatementCache> statements_;
 };
 
 }  // namespace vx::db

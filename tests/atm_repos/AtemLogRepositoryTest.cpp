@@ -2,6 +2,7 @@
 
 #include "ErpTabelas.h"
 #include "atm/AtemLogRepository.h"
+#include "db/Savepoint.h"
 
 #include <gtest/gtest.h>
 
@@ -232,11 +233,16 @@ TEST_P(AtemLogRepositoryTest, StatementErrorsNestTheEnginesMessage) {
                 erroLista);
 }
 
+// A caller that goes on after a failed save puts it under a savepoint: the
+// failure undoes only itself and the transaction stays usable.
 TEST_P(AtemLogRepositoryTest, ErrorsLeaveTheCallersTransactionUsable) {
   TAtemLogRepository repositorio(*session);
   session->StartTransaction();
   repositorio.Salvar(Log(1, "AVERBARNFE", ""));
-  EXPECT_THROW(repositorio.Salvar(Log(2, "AVERBARNFE", "E0001")), std::runtime_error);
+  {
+    db::Savepoint passo(*session);
+    EXPECT_THROW(repositorio.Salvar(Log(2, "AVERBARNFE", "E0001")), std::runtime_error);
+  }
   repositorio.Salvar(Log(3, "AVERBARNFE", ""));
   session->Commit();
   EXPECT_EQ(Contar("VXINTEGRACAOATEMLOG"), 2);

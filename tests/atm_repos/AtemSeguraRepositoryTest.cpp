@@ -3,6 +3,7 @@
 
 #include "ErpTabelas.h"
 #include "atm/AtemSeguraRepository.h"
+#include "db/Savepoint.h"
 #include "db/Transaction.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +192,13 @@ TEST_P(AtemSeguraRepositoryTest, AnAmountBeyondTheColumnWritesNothingAndTheTrans
 
     TAtemSeguroModel grande = Modelo("AVB-GRANDE", 1e20);
     grande.SetNomeSeguradora(Texto(250));  // cut, yet not written either
-    const std::string mensagem = MensagemDe([&] { repositorio.Atualizar(10, grande); });
+    // Under a savepoint of its own, as the queue pass writes it back: its
+    // failure undoes only itself, on every engine.
+    const std::string mensagem = MensagemDe([&] {
+      db::Savepoint passo(*session);
+      repositorio.Atualizar(10, grande);
+      passo.Release();
+    });
     EXPECT_EQ(mensagem.rfind("Método TAtemSeguraRepository.Atualizar >>> ", 0), 0u) << mensagem;
     EXPECT_EQ(LerSeguro(10), kAntigo);
 

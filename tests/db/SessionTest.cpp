@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "db/Query.h"
+#include "db/Savepoint.h"
 #include "db/Session.h"
 
 #include <gtest/gtest.h>
@@ -114,18 +115,51 @@ TEST_P(SessionTest, CommitPublishesAndRollbackDiscardsTheTransaction) {
   EXPECT_EQ(CountRows(*other, "T"), 3);
 }
 
-// A failed statement undoes only itself, as on Oracle: the transaction goes
-// on and what was done before it is committed with it.
-TEST_P(SessionTest, AFailedStatementLeavesTheTransactionUsable) {
+// Under a savepoint a failed statement undoes only its step: the
+// transaction goes on and what was done before the step is committed with
+// what follows it.
+TEST_P(SessionTest, AFailedStatementUnderASavepointLeavesTheTransactionUsable) {
+  auto other = NewSession();
+  session->StartTransaction();
+  Insert(*session, 1);
+  {
+    Savepoint step(*session);
+    Query bad(*session);
+    bad.SQL().Add("INSERT INTO NO_SUCH_TABLE (ID) VALUES (1)");
+    EXPECT_THROW(bad.ExecSQL(), std::runtime_error);
+  }
+  Insert(*session, 2);
+  session->Commit();
+  EXPECT_EQ(CountRows(*other, "T"), 2);
+}
+
+// Without one, SQLite (like Oracle) undoes only the failed statement, while
+// PostgreSQL aborts the transaction: what follows fails, and the owner can
+// only roll back. The session is usable again afterwards.
+TEST_P(SessionTest, AFailedStatementWithoutASavepointAbortsThePostgresTransaction) {
   auto other = NewSession();
   session->StartTransaction();
   Insert(*session, 1);
   Query bad(*session);
   bad.SQL().Add("INSERT INTO NO_SUCH_TABLE (ID) VALUES (1)");
   EXPECT_THROW(bad.ExecSQL(), std::runtime_error);
-  Insert(*session, 2);
-  session->Commit();
-  EXPECT_EQ(CountRows(*other, "T"), 2);
+  if (IsPostgreSql()) {
+    try {
+      Insert(*session, 2);
+      ADD_FAILURE() << "the aborted transaction took a statement";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("current transaction is aborted"), std::string::npos)
+          << e.what();
+    }
+    session->Rollback();
+    EXPECT_EQ(CountRows(*other, "T"), 0);
+  } else {
+    Insert(*session, 2);
+    session->Commit();
+    EXPECT_EQ(CountRows(*other, "T"), 2);
+  }
+  Insert(*session, 3);
+  EXPECT_EQ(CountRows(*other, "T"), IsPostgreSql() ? 1 : 3);
 }
 
 TEST_P(SessionTest, DisconnectInsideATransactionDiscardsIt) {
