@@ -404,32 +404,27 @@ void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {
 // so logged by the cycle.
 void TVXSRV5914_Service_Atem::ProcessarFila() {
   TAtemWebService proc(dblogin_, &dmPrincipal_.HTTPRIO1(), nullptr, dmPrincipal_);
+  // An item's error that does not end the pass is a cycle error all the same.
+  proc.SetRegistroDeErro([this](const std::string& mensagem) { doSaveLogErro(mensagem); });
   TAtemAverbacaoFiltroModel filtro;
+  filtro.SetNumCarInicial(0);
+  filtro.SetNumCarFinal(9999999999.0);
   try {
-    filtro.SetNumCarInicial(0);
-    filtro.SetNumCarFinal(9999999999.0);
-    try {
-      proc.Processar(filtro);
-    } catch (const std::exception& e) {
-      throw std::runtime_error(std::string("proc.Processar; >> ") + e.what());
-    }
-    // On Oracle the configuration row is the cycle's lock, held by a session
-    // of its own: written there, it is committed when the lock is released.
-    db::Session& sessaoConfig = SessaoDaConfiguracao();
-    db::Transaction transacao(sessaoConfig);
-    try {
-      TAtemConfiguracaoRepository config(sessaoConfig);
-      config.Sincronizar();
-    } catch (const std::exception& e) {
-      throw std::runtime_error(std::string("config.Sincronizar; >> ") + e.what());
-    }
-    transacao.Commit();
-  } catch (...) {
-    if (dblogin_.InTransaction()) {
-      dblogin_.Rollback();
-    }
-    throw;
+    proc.Processar(filtro);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("proc.Processar; >> ") + e.what());
   }
+  // On Oracle the configuration row is the cycle's lock, held by a session of
+  // its own: written there, it is committed when the lock is released.
+  db::Session& sessaoConfig = SessaoDaConfiguracao();
+  db::Transaction transacao(sessaoConfig);
+  try {
+    TAtemConfiguracaoRepository config(sessaoConfig);
+    config.Sincronizar();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("config.Sincronizar; >> ") + e.what());
+  }
+  transacao.Commit();
 }
 
 }  // namespace vx
