@@ -194,6 +194,11 @@ void Session::StartTransaction() {
     ++traffic_.transactionControl;
     if (commitEachStatement_) {
       native.commit();  // nothing pending may join the new transaction
+    } else if (dialect_.IsSqlite()) {
+      // The write lock at once, waiting for it as the busy timeout says: a
+      // transaction that read first could not take it later while another
+      // writer waits, and would fail without waiting.
+      native << "BEGIN IMMEDIATE";
     } else {
       native.begin();
     }
