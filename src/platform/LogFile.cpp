@@ -142,12 +142,18 @@ std::string BuildBytes(const std::string& separator, const std::string& time,
   }
 }
 
-// Appends one line under an exclusive advisory lock. Only the mark at the
-// start and the last code unit are read, never the whole file; the result
-// is what reading the file whole, adding the line and writing every line
-// back with CR LF would give (lines the file already had keep their bytes).
-void AppendLine(const std::filesystem::path& path, const std::string& time,
-                std::string_view message) {
+// A line as it goes into the file: its time of day and its message.
+struct TimedLine {
+  std::string time;
+  std::string_view message;
+};
+
+// Appends the lines under an exclusive advisory lock, in one write. Only the
+// mark at the start and the last code unit are read, never the whole file;
+// the result is what reading the file whole, adding each line and writing
+// every line back with CR LF would give (lines the file already had keep
+// their bytes). A failure leaves the file as it was.
+void AppendLines(const std::filesystem::path& path, const std::vector<TimedLine>& lines) {
   // A missing folder fails here and creates nothing. The file is opened for
   // reading too: one whose mark and last line cannot be read cannot be
   // appended to correctly, so that failure, like a failure to write, goes to
@@ -175,9 +181,12 @@ void AppendLine(const std::filesystem::path& path, const std::string& time,
   std::size_t bomLength = 0;
   const TextEncoding encoding = DetectEncoding(std::string_view(head, headLength), &bomLength);
 
-  std::string pad;
-  const std::string separator = SeparatorBefore(file.Get(), size, bomLength, encoding, path, pad);
-  const std::string bytes = pad + BuildBytes(separator, time, message, encoding);
+  std::string bytes;
+  const std::string separator = SeparatorBefore(file.Get(), size, bomLength, encoding, path, bytes);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    bytes +=
+        BuildBytes(i == 0 ? separator : std::string(), lines[i].time, lines[i].message, encoding);
+  }
 
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -187,14 +196,31 @@ void AppendLine(const std::filesystem::path& path, const std::string& time,
         continue;
       }
       const int error = errno;
-      // Disk full or similar: take back the part of the line already written,
-      // so that no torn line is left behind.
+      // Disk full or similar: take back the part already written, so that no
+      // torn line is left behind.
       if (::ftruncate(file.Get(), size) != 0) {
         // The original error is the one worth reporting.
       }
       throw WriteError(path, error);
     }
     done += static_cast<std::size_t>(n);
+  }
+}
+
+// The lines of one file: in one append, or, when that fails (the file was
+// left as it was), one by one, so that the lines before the one that cannot
+// be written are written and its failure is the one thrown.
+void AppendOrOneByOne(const std::filesystem::path& path, const std::vector<TimedLine>& lines) {
+  try {
+    AppendLines(path, lines);
+    return;
+  } catch (const std::exception&) {
+    if (lines.size() == 1) {
+      throw;
+    }
+  }
+  for (const TimedLine& line : lines) {
+    AppendLines(path, {line});
   }
 }
 
@@ -207,11 +233,57 @@ void LogFile::Write(std::string_view message) const {
   const DateTime now = clock_.Now();
   const std::filesystem::path path = pathFor_(now);
   std::lock_guard lock(MutexFor(path));
-  AppendLine(path, now.ToTimeOfDay(), message);
+  AppendLines(path, {{now.ToTimeOfDay(), message}});
+}
+
+void LogFile::Write(const std::vector<Line>& lines) const {
+  std::size_t first = 0;
+  while (first < lines.size()) {
+    // The run of consecutive lines that go to the same file.
+    const std::filesystem::path path = pathFor_(lines[first].time);
+    std::vector<TimedLine> run;
+    std::size_t next = first;
+    for (; next < lines.size(); ++next) {
+      if (next > first && pathFor_(lines[next].time) != path) {
+        break;
+      }
+      run.push_back({lines[next].time.ToTimeOfDay(), lines[next].message});
+    }
+    std::lock_guard lock(MutexFor(path));
+    AppendOrOneByOne(path, run);
+    first = next;
+  }
 }
 
 std::filesystem::path LogFile::CurrentPath() const {
   return pathFor_(clock_.Now());
+}
+
+LogBuffer::LogBuffer(const LogFile& file, std::size_t limite)
+    : file_(file), limite_(std::max<std::size_t>(limite, 1)) {}
+
+LogBuffer::~LogBuffer() {
+  try {
+    Flush();
+  } catch (const std::exception&) {
+    // Nobody is left to tell; the lines before the failing one are written.
+  }
+}
+
+void LogBuffer::Write(std::string_view message) {
+  linhas_.push_back({file_.clock().Now(), std::string(message)});
+  if (linhas_.size() >= limite_) {
+    Flush();
+  }
+}
+
+void LogBuffer::Flush() {
+  if (linhas_.empty()) {
+    return;
+  }
+  std::vector<LogFile::Line> linhas;
+  linhas.swap(linhas_);
+  file_.Write(linhas);
 }
 
 std::filesystem::path Spool::DefaultFolder() {

@@ -2,10 +2,12 @@
 
 #include "platform/Clock.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -25,14 +27,55 @@ class LogFile {
   // The file is chosen at each write, from the time of that write.
   using PathFor = std::function<std::filesystem::path(const DateTime& now)>;
 
+  // A line kept for a later write: the moment it was produced and its text.
+  struct Line {
+    DateTime time;
+    std::string message;
+  };
+
   LogFile(PathFor pathFor, const Clock& clock = Clock::System());
 
   void Write(std::string_view message) const;
+  // Writes the lines in their order, each with its own time and into the
+  // file its time chooses: the files read exactly as if Write had been
+  // called for each line at that time, but the lines of one file go in one
+  // append. When a line cannot be written, the lines before it stay written,
+  // it and those after it are not, and its failure is thrown as Write throws
+  // it.
+  void Write(const std::vector<Line>& lines) const;
   std::filesystem::path CurrentPath() const;
+  const Clock& clock() const { return clock_; }
 
  private:
   PathFor pathFor_;
   const Clock& clock_;
+};
+
+// The lines of a LogFile kept in memory, each with the time it was produced,
+// and written together: the file reads as if each line had been written at
+// once. Lines are written when Flush is called, when `limite` of them are
+// waiting, and, failures then lost, by the destructor.
+class LogBuffer {
+ public:
+  explicit LogBuffer(const LogFile& file, std::size_t limite = 512);
+  ~LogBuffer();
+  LogBuffer(const LogBuffer&) = delete;
+  LogBuffer& operator=(const LogBuffer&) = delete;
+
+  // Keeps the line with the time of now; writes the waiting lines when the
+  // limit is reached (and throws as Flush does).
+  void Write(std::string_view message);
+  // Writes the waiting lines. When one cannot be written, the lines before
+  // it stay written, it and the rest are dropped (as a writer that stopped
+  // at the failing line would never have produced them), and its failure
+  // is thrown.
+  void Flush();
+  std::size_t Pending() const { return linhas_.size(); }
+
+ private:
+  const LogFile& file_;
+  std::size_t limite_;
+  std::vector<LogFile::Line> linhas_;
 };
 
 // The files of the spool folder.

@@ -365,6 +365,140 @@ TEST_F(LogFileTest, FailedWriteLeavesNoTornLine) {
   EXPECT_EQ(ReadBytes(path), before);
 }
 
+// ---------------------------------------------------------------- lines written later
+
+// Lines written together, each with its own time, leave exactly the bytes
+// that writing each at its time would have left, whatever the file held.
+TEST_F(LogFileTest, LinesWrittenTogetherEqualOneWriteEach) {
+  const auto together = dir_ / "together.txt";
+  const auto oneByOne = dir_ / "one_by_one.txt";
+  for (const std::string codePage : {"CP1252", "UTF-8"}) {
+    ScopedEnv env("ORVALIS_CODEPAGE", codePage);
+    for (const auto& start : StartingFiles(codePage)) {
+      for (const auto& path : {together, oneByOne}) {
+        std::filesystem::remove(path);
+        if (start.bytes) {
+          WriteBytes(path, *start.bytes);
+        }
+      }
+      std::vector<LogFile::Line> lines;
+      clock_.Set(DateTime{2024, 3, 15, 9, 0, 0, 0});
+      for (const auto& message : Messages()) {
+        LogAt(oneByOne).Write(message);
+        lines.push_back({clock_.Now(), message});
+        clock_.AdvanceSeconds(37);
+      }
+      LogAt(together).Write(lines);
+      EXPECT_EQ(Visible(ReadBytes(together)), Visible(ReadBytes(oneByOne)))
+          << codePage << " / " << start.name;
+    }
+  }
+}
+
+// Each line goes to the file its own time chooses: a batch that spans
+// midnight ends in the next day's file.
+TEST_F(LogFileTest, LinesWrittenTogetherGoToTheFileOfTheirTime) {
+  const Spool spool(dir_.Path());
+  const LogFile log([&spool](const DateTime& now) { return spool.DailyLog(now); }, clock_);
+  log.Write({{DateTime{2024, 3, 15, 23, 59, 58, 0}, "a"},
+             {DateTime{2024, 3, 15, 23, 59, 59, 0}, "b"},
+             {DateTime{2024, 3, 16, 0, 0, 1, 0}, "c"}});
+  EXPECT_EQ(ReadBytes(dir_ / "VXSRV5914_Service_20240315.log"), "23:59:58:a\r\n23:59:59:b\r\n");
+  EXPECT_EQ(ReadBytes(dir_ / "VXSRV5914_Service_20240316.log"), "00:00:01:c\r\n");
+  log.Write(std::vector<LogFile::Line>{});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+// A file that takes only part of the lines (a full disk, here a file-size
+// limit) keeps the lines before the one that does not fit, whole, and the
+// failure is thrown naming the file. Run in a child so the limit stays there.
+TEST_F(LogFileTest, LinesThatDoNotAllFitKeepTheOnesBeforeTheFailingOne) {
+  const auto path = dir_ / "5914_log.txt";
+  const std::string before = "10:00:00:antes\r\n";
+  const std::string first = "12:00:00:" + std::string(20, 'a') + "\r\n";
+  const std::string second = "12:00:01:" + std::string(20, 'b') + "\r\n";
+  WriteBytes(path, before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = before.size() + first.size() + second.size() + 10;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 3;
+    try {
+      LogAt(path).Write({{DateTime{2024, 3, 15, 12, 0, 0, 0}, std::string(20, 'a')},
+                         {DateTime{2024, 3, 15, 12, 0, 1, 0}, std::string(20, 'b')},
+                         {DateTime{2024, 3, 15, 12, 0, 2, 0}, std::string(20, 'c')},
+                         {DateTime{2024, 3, 15, 12, 0, 3, 0}, "d"}});
+      code = 1;  // no error
+    } catch (const std::runtime_error& e) {
+      code = std::string(e.what()).find(path.string()) == std::string::npos ? 2 : 0;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: path not named";
+  EXPECT_EQ(ReadBytes(path), before + first + second);
+}
+
+// Buffered lines carry the time they were produced, not the time they were
+// written, and reach the file only when flushed, when the limit is reached,
+// or when the buffer goes.
+TEST_F(LogFileTest, BufferedLinesKeepTheTimeTheyWereProduced) {
+  const auto path = dir_ / "5914_log.txt";
+  const LogFile log = LogAt(path);
+  clock_.Set(DateTime{2024, 3, 15, 8, 0, 0, 0});
+  {
+    LogBuffer buffer(log, 3);
+    buffer.Write("um");
+    clock_.AdvanceSeconds(5);
+    buffer.Write("dois");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(buffer.Pending(), 2u);
+    clock_.AdvanceSeconds(60);
+    buffer.Flush();
+    EXPECT_EQ(ReadBytes(path), "08:00:00:um\r\n08:00:05:dois\r\n");
+    buffer.Write("tres");
+    clock_.AdvanceSeconds(1);
+    buffer.Write("quatro");
+    clock_.AdvanceSeconds(1);
+    buffer.Write("cinco");  // the third waiting line: written at once
+    EXPECT_EQ(buffer.Pending(), 0u);
+    EXPECT_EQ(ReadBytes(path),
+              "08:00:00:um\r\n08:00:05:dois\r\n08:01:05:tres\r\n08:01:06:quatro\r\n"
+              "08:01:07:cinco\r\n");
+    clock_.AdvanceSeconds(1);
+    buffer.Write("seis");
+  }
+  EXPECT_TRUE(ReadBytes(path).ends_with("08:01:07:cinco\r\n08:01:08:seis\r\n"));
+}
+
+// A flush that fails throws, and drops the lines it could not write: a
+// writer stopped at the failing line would never have produced the rest.
+TEST_F(LogFileTest, BufferedLinesThatCannotBeWrittenAreDropped) {
+  const auto path = dir_ / "missing" / "5914_log.txt";
+  const LogFile log = LogAt(path);
+  LogBuffer buffer(log);
+  buffer.Write("um");
+  buffer.Write("dois");
+  try {
+    buffer.Flush();
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(buffer.Pending(), 0u);
+  std::filesystem::create_directory(dir_ / "missing");
+  buffer.Write("tres");
+  buffer.Flush();
+  EXPECT_EQ(ReadBytes(path), "12:34:56:tres\r\n");
+}
+
 // ---------------------------------------------------------------- concurrency
 
 // Threads of this process and a child process start writing to one file at
