@@ -144,25 +144,30 @@ TEST_P(Reconnect, ALostDatabaseIsConnectedAgainAtTheStartOfTheNextCycle) {
   EXPECT_EQ(Count(Log(), kReconectado), 1u);
 }
 
-// The loss in the middle of a pass: what was recorded stays, the item whose
-// answer could not be written stays queued and is sent again by the cycle
-// that reconnects.
+// The loss in the middle of a pass: what was recorded stays, the items whose
+// answers could not be written stay queued and are sent again by the cycle
+// that reconnects (AT&M endorses those twice; nothing else is sent again).
 class ReconnectMidPass : public Reconnect {};
 
 INSTANTIATE_TEST_SUITE_P(PostgreSql, ReconnectMidPass, ::testing::Values(test::Engine::PostgreSql),
                          test::EngineParamName());
 
 TEST_P(ReconnectMidPass, AnItemInterruptedByTheLossStaysQueuedAndIsSentAgain) {
-  StartSimulator(std::chrono::milliseconds(200));
+  sim::SimulatorOptions slow;
+  slow.SlowDelay = std::chrono::seconds(2);
+  simulator_ = std::make_unique<sim::AtmSimulator>(slow);
+  simulator_->Start();
   const auto summary = Generate(8);
   Configure();
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::int64_t backend = ServiceBackend();
 
-  // The server goes away while the pass waits for AT&M's third answer.
+  // One answer is held back for two seconds; the server goes away as soon
+  // as AT&M has taken the first calls, so the pass is waiting for it then.
+  simulator_->InjectFault(sim::Fault::Slow, 1);
   std::atomic<bool> terminated{false};
   std::thread server([&] {
-    if (test::WaitUntil([&] { return simulator_->Ledger().size() >= 2; })) {
+    if (test::WaitUntil([&] { return !simulator_->Ledger().empty(); })) {
       Terminate(backend);
       terminated = true;
     }
@@ -173,28 +178,37 @@ TEST_P(ReconnectMidPass, AnItemInterruptedByTheLossStaysQueuedAndIsSentAgain) {
   EXPECT_EQ(first, 2) << JoinForMessage(Log());
   EXPECT_EQ(LinesStartingWith(Log(), "Erro ao processar fila. Motivo: ").size(), 1u)
       << JoinForMessage(Log());
-  const std::int64_t recorded = Endorsed();
-  EXPECT_LT(recorded, 8);
-  EXPECT_EQ(QueueSize(), 8 - recorded) << "every item not recorded is still queued";
-  std::set<std::string> sentBefore;
-  for (const auto& [key, times] : EndorsementsPerKey()) {
-    sentBefore.insert(key);
+  std::set<std::int64_t> recorded;  // transactions whose endorsement is in the log
+  {
+    db::Query q(*session);
+    q.SQL().Add("SELECT NUMTRANSVENDA FROM VXINTEGRACAOATEMLOG WHERE CODERROATEM IS NULL");
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+      recorded.insert(q.FieldByName("NUMTRANSVENDA").AsInteger());
+    }
   }
+  const auto recordedCount = static_cast<std::int64_t>(recorded.size());
+  EXPECT_LT(recordedCount, 8);
+  EXPECT_EQ(QueueSize(), 8 - recordedCount) << "every item not recorded is still queued";
+  const auto sentBefore = EndorsementsPerKey();
 
   ASSERT_EQ(service_->RunOnce(), 0) << JoinForMessage(Log());
   EXPECT_EQ(Count(Log(), kReconectado), 1u) << JoinForMessage(Log());
   EXPECT_EQ(QueueSize(), 0);
   EXPECT_EQ(Endorsed(), 8);
   const auto calls = EndorsementsPerKey();
-  int twice = 0;
+  int again = 0;
   for (const auto& d : summary.documents) {
     ASSERT_EQ(calls.count(d.accessKey), 1u) << d.transaction;
-    EXPECT_LE(calls.at(d.accessKey), 2) << d.transaction;
-    twice += calls.at(d.accessKey) == 2 ? 1 : 0;
+    const int before = sentBefore.count(d.accessKey) ? sentBefore.at(d.accessKey) : 0;
+    if (recorded.count(d.transaction)) {
+      EXPECT_EQ(calls.at(d.accessKey), 1) << d.transaction << ": recorded, not sent again";
+    } else {
+      EXPECT_EQ(calls.at(d.accessKey), before + 1) << d.transaction << ": sent once more";
+      again += before;
+    }
   }
-  // At most the one whose answer was lost with the connection went twice.
-  EXPECT_LE(twice, 1);
-  EXPECT_EQ(static_cast<std::int64_t>(sentBefore.size()) - recorded, twice);
+  EXPECT_GE(again, 1) << "the held-back answer came after the loss";
 }
 
 }  // namespace
