@@ -114,6 +114,23 @@ std::string SeparatorBefore(int fd, off_t size, std::size_t bomLength, TextEncod
   return last == '\r' ? "\n" : "\r\n";
 }
 
+// Encodes the text of one line in the file's encoding. The code page of a
+// file without a mark is looked up once per append (that takes loading the
+// locale), each line is still converted on its own.
+class LineEncoder {
+ public:
+  explicit LineEncoder(TextEncoding encoding)
+      : encoding_(encoding), codePage_(encoding == TextEncoding::Ansi ? AnsiCodePage() : "") {}
+  std::string operator()(const std::string& text) const {
+    return encoding_ == TextEncoding::Ansi ? ToCodePage(text, codePage_)
+                                           : EncodeText(text, encoding_, false);
+  }
+
+ private:
+  TextEncoding encoding_;
+  std::string codePage_;
+};
+
 // The bytes to append. When the line cannot be converted to the file's
 // encoding (an ORVALIS_CODEPAGE that iconv does not know, for instance), the
 // error line "HH:MM:SS: Erro " + reason is written in its place, so the
@@ -121,15 +138,14 @@ std::string SeparatorBefore(int fd, off_t size, std::size_t bomLength, TextEncod
 // lost. Should even that fail, its ASCII letters are written as they are
 // (every 8-bit code page shares them) and the others as '?'.
 std::string BuildBytes(const std::string& separator, const std::string& time,
-                       std::string_view message, TextEncoding encoding) {
+                       std::string_view message, const LineEncoder& encode) {
   try {
-    return EncodeText(separator + NormalizeLineBreaks(time + ":" + std::string(message)) + "\r\n",
-                      encoding, false);
+    return encode(separator + NormalizeLineBreaks(time + ":" + std::string(message)) + "\r\n");
   } catch (const std::exception& e) {
     const std::string errorLine =
         separator + NormalizeLineBreaks(time + ": Erro " + e.what()) + "\r\n";
     try {
-      return EncodeText(errorLine, encoding, false);
+      return encode(errorLine);
     } catch (const std::exception&) {
       std::string ascii = errorLine;
       for (char& c : ascii) {
@@ -183,9 +199,10 @@ void AppendLines(const std::filesystem::path& path, const std::vector<TimedLine>
 
   std::string bytes;
   const std::string separator = SeparatorBefore(file.Get(), size, bomLength, encoding, path, bytes);
+  const LineEncoder encode(encoding);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     bytes +=
-        BuildBytes(i == 0 ? separator : std::string(), lines[i].time, lines[i].message, encoding);
+        BuildBytes(i == 0 ? separator : std::string(), lines[i].time, lines[i].message, encode);
   }
 
   std::size_t done = 0;
