@@ -20,17 +20,22 @@ class Session;
 // enqueue trace file ("5914_log.txt" of the spool folder).
 class TAtemAverbacaoEnvioService {
  public:
-  // None of the arguments is owned; the filter, the session and the progress
-  // indicator (null for none) must outlive the service.
+  // None of the arguments is owned; the filter, the session, the progress
+  // indicator (null for none) and the clock that times the trace lines must
+  // outlive the service.
   TAtemAverbacaoEnvioService(TAtemAverbacaoFiltroModel& filtrosTela, db::Session& dblogin,
                              std::filesystem::path arquivoLog);
   TAtemAverbacaoEnvioService(TAtemAverbacaoFiltroModel& filtrosTela, db::Session& dblogin,
-                             TEvolucao* evolucao, std::filesystem::path arquivoLog);
+                             TEvolucao* evolucao, std::filesystem::path arquivoLog,
+                             const Clock& relogio = Clock::System());
 
   // One enqueue run. An empty listing ends it at once: no transaction, no
   // trace line. Otherwise the run works inside the session's transaction
-  // (started here when there is none; a caller's open transaction is used
-  // and committed with the items). Throws std::runtime_error:
+  // (started and ended here when there is none; a caller's open transaction
+  // is used and left to the caller to end). The queue table is checked once
+  // per run and its pairs read once (see FilaDaRodada in the source); the
+  // trace lines, each timed when produced, are written together before the
+  // run commits or rolls back. Throws std::runtime_error:
   //   "envioRepository := TAtemAverbacaoEnvioRepository.Create(fdblogin,ffiltrosTela);"
   //   "vcds := envioRepository.Listar; " + the listing's message
   //   "Mensagem ao usuário: Erro ao gravar fila.\rMensagem ao desenvolvedor:
@@ -48,6 +53,7 @@ class TAtemAverbacaoEnvioService {
 
  private:
   void GravarFila(db::MemTable& vcds);
+  void Percorrer(db::MemTable& vcds, LogBuffer& rastro);
 
   db::Session& fdblogin;
   TEvolucao* fevolucao;
