@@ -134,6 +134,8 @@ struct Sizes {
 constexpr int kLatencyConcurrencies[] = {1, 4, 8, 16};
 // The service's default.
 const int kDefaultConcurrency = THTTPRIOSettings{}.ChamadasSimultaneas;
+// Queue items of the untimed pass before the first timed one.
+constexpr std::int64_t kWarmUpItems = 20;
 // Timed replays of the pass's requests by the bare client.
 constexpr int kBareRuns = 3;
 // Timed idle --once runs of the service (after one untimed).
@@ -265,6 +267,28 @@ struct PassFigure {
   double PerSecond() const { return seconds > 0 ? static_cast<double>(items) / seconds : 0; }
 };
 
+// Round trips counted at libpq, and what the session counted of its own.
+struct Traffic {
+  LibpqTraffic libpq;
+  db::Session::Traffic session;
+
+  static Traffic Now(const db::Session& session) {
+    return {CurrentLibpqTraffic(), session.Counts()};
+  }
+
+  Traffic operator-(const Traffic& earlier) const {
+    Traffic difference;
+    difference.libpq = libpq - earlier.libpq;
+    difference.session.prepared = session.prepared - earlier.session.prepared;
+    difference.session.executed = session.executed - earlier.session.executed;
+    difference.session.reused = session.reused - earlier.session.reused;
+    difference.session.dropped = session.dropped - earlier.session.dropped;
+    difference.session.transactionControl =
+        session.transactionControl - earlier.session.transactionControl;
+    return difference;
+  }
+};
+
 struct EnqueueFigure {
   std::int64_t queued = 0;
   double seconds = 0;  // median
@@ -284,9 +308,9 @@ struct Results {
   std::size_t bareCalls = 0;
   std::size_t bareConnections = 0;
   std::map<int, PassFigure> latency;  // by calls in flight
-  std::optional<LibpqTraffic> passTraffic;
+  std::optional<Traffic> passTraffic;
   std::int64_t passTrafficItems = 0;
-  std::optional<LibpqTraffic> enqueueTraffic;
+  std::optional<Traffic> enqueueTraffic;
   std::int64_t enqueueTrafficCandidates = 0;
   std::optional<double> idleOnceSeconds;  // median
   std::map<int, double> appendSeconds;    // by lines already in the file
@@ -426,16 +450,19 @@ class CycleBench {
   // Keeps the queue the enqueue has just filled, in its order, as the source
   // of the passes' queues.
   void KeepQueue() {
-    Exec(session_, "DROP TABLE IF EXISTS VXB_FILA");
+    if (keptTable_) {
+      Exec(session_, "DROP TABLE VXB_FILA");
+      keptTable_ = false;
+    }
     Exec(session_,
          "CREATE TABLE VXB_FILA AS SELECT ROW_NUMBER() OVER (ORDER BY ctid) AS ORDEM,"
          " NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO FROM VXINTEGRACAOATEMFILA");
-    keptQueue_ = QueueSize();
+    keptTable_ = true;
   }
 
   // The enqueue's queue, filled now when none is kept.
   void EnsureKeptQueue() {
-    if (keptQueue_ == 0) {
+    if (!keptTable_) {
       EmptyQueue();
       Enqueue();
       KeepQueue();
@@ -481,6 +508,25 @@ class CycleBench {
     update.SQL().Add("UPDATE VXINTEGRACAOATEMCONFIG SET ENDERCOWEBSERVICE = :URL WHERE ID = 1");
     update.ParamByName("URL").SetAsString(target.WsdlUrl());
     update.ExecSQL();
+  }
+
+  // One untimed pass over a few items before the first timed one, so that
+  // no timed pass pays for what only the first pays (the service
+  // description, the connection to AT&M, statements prepared the first time).
+  void WarmUp() {
+    if (warmedUp_) {
+      return;
+    }
+    PrepareQueue(kWarmUpItems);
+    UseSimulator(simulator_);
+    try {
+      QueuePass(kDefaultConcurrency);
+    } catch (...) {
+      LogChanged();
+      throw;
+    }
+    LogChanged();
+    warmedUp_ = true;
   }
 
   void StartCapture() {
@@ -575,7 +621,8 @@ class CycleBench {
   sample::Options options_;
   sample::Summary summary_;
   std::int64_t logRows_ = 0;
-  std::int64_t keptQueue_ = 0;
+  bool keptTable_ = false;
+  bool warmedUp_ = false;
   bool capturing_ = false;
   std::vector<SoapRequest> captured_;
 };
@@ -658,7 +705,7 @@ void BM_Enqueue(benchmark::State& state, std::int64_t logRows) {
       bench.EmptyQueue();
       std::error_code ignored;
       std::filesystem::remove(bench.Trace(), ignored);
-      const LibpqTraffic before = CurrentLibpqTraffic();
+      const Traffic before = Traffic::Now(bench.session());
       state.ResumeTiming();
       const auto begin = SteadyClock::now();
       bench.Enqueue();
@@ -667,7 +714,7 @@ void BM_Enqueue(benchmark::State& state, std::int64_t logRows) {
       queued = bench.QueueSize();
       total += queued;
       if (logRows == 0 && times.size() == 1) {
-        gResults.enqueueTraffic = CurrentLibpqTraffic() - before;
+        gResults.enqueueTraffic = Traffic::Now(bench.session()) - before;
         gResults.enqueueTrafficCandidates = queued;
       }
       state.ResumeTiming();
@@ -737,6 +784,7 @@ void BM_QueuePass(benchmark::State& state, PassSetup setup) {
   try {
     CycleBench& bench = *gBench;
     const Sizes& sizes = bench.sizes();
+    bench.WarmUp();
     bench.EnsureLog(setup.logRows);
     const std::int64_t wanted = setup.latency ? static_cast<std::int64_t>(sizes.latencyItems) *
                                                     static_cast<std::int64_t>(setup.concurrency)
@@ -755,7 +803,7 @@ void BM_QueuePass(benchmark::State& state, PassSetup setup) {
       if (!setup.latency) {
         bench.StartCapture();
       }
-      const LibpqTraffic traffic = CurrentLibpqTraffic();
+      const Traffic traffic = Traffic::Now(bench.session());
       state.ResumeTiming();
       const auto begin = SteadyClock::now();
       try {
@@ -770,7 +818,7 @@ void BM_QueuePass(benchmark::State& state, PassSetup setup) {
       figure.seconds = Seconds(SteadyClock::now() - begin);
       state.PauseTiming();
       if (setup.countTraffic) {
-        gResults.passTraffic = CurrentLibpqTraffic() - traffic;
+        gResults.passTraffic = Traffic::Now(bench.session()) - traffic;
       }
       if (setup.synchronousCommitOff) {
         Exec(bench.session(), "SET synchronous_commit TO DEFAULT");
@@ -1136,13 +1184,23 @@ void PrintGoals(const Sizes& sizes) {
         "   not counted: SOCI's PostgreSQL backend did not call this program's libpq "
         "functions\n");
   } else {
-    const auto line = [](const char* what, const LibpqTraffic& traffic, std::int64_t items,
+    const auto line = [](const char* what, const Traffic& counted, std::int64_t items,
                          const char* unit) {
+      const LibpqTraffic& traffic = counted.libpq;
+      const db::Session::Traffic& own = counted.session;
       const double perItem =
           items > 0 ? static_cast<double>(traffic.RoundTrips()) / static_cast<double>(items) : 0;
       std::printf("   %s: %.2f per statement  %s\n      %s; %.1f round trips per %s (%lld)\n", what,
                   traffic.PerStatement(), Verdict(traffic.PerStatement() <= 2.0),
                   traffic.Describe().c_str(), perItem, unit, static_cast<long long>(items));
+      std::printf(
+          "      the session's own count: %llu executed (%llu on a kept statement), %llu "
+          "prepared, %llu transaction control, %llu dropped\n",
+          static_cast<unsigned long long>(own.executed),
+          static_cast<unsigned long long>(own.reused),
+          static_cast<unsigned long long>(own.prepared),
+          static_cast<unsigned long long>(own.transactionControl),
+          static_cast<unsigned long long>(own.dropped));
     };
     if (r.passTraffic) {
       line("queue pass, 1 call in flight", *r.passTraffic, r.passTrafficItems, "item");

@@ -115,6 +115,20 @@ Kind KindOfPrepared(const pg_conn* conn, const char* name) {
   return found == counters.prepared.end() ? Kind::Statement : found->second;
 }
 
+// libpq's PQexec, PQexecParams, PQprepare and PQexecPrepared send through
+// its PQsend* functions, and those calls come here too: they are counted by
+// the outer call only.
+thread_local int tDepth = 0;
+
+class Inside {
+ public:
+  Inside() { ++tDepth; }
+  ~Inside() { --tDepth; }
+  Inside(const Inside&) = delete;
+  Inside& operator=(const Inside&) = delete;
+  static bool Nested() { return tDepth > 0; }
+};
+
 // libpq's own function of that name: in the libpq that SOCI's backend has
 // loaded (by the time any of these is called), else the next one in the
 // search order.
@@ -175,6 +189,7 @@ bool LibpqTrafficCounted() {
 }  // namespace vx::bench
 
 using vx::bench::Add;
+using vx::bench::Inside;
 using vx::bench::KindOf;
 using vx::bench::KindOfPrepared;
 using vx::bench::Prepared;
@@ -183,6 +198,7 @@ using vx::bench::Real;
 pg_result* PQexec(pg_conn* conn, const char* query) {
   static const auto real = Real<decltype(&PQexec)>("PQexec");
   Add(KindOf(query));
+  const Inside inside;
   return real(conn, query);
 }
 
@@ -191,6 +207,7 @@ pg_result* PQexecParams(pg_conn* conn, const char* command, int nParams, const O
                         const int* paramFormats, int resultFormat) {
   static const auto real = Real<decltype(&PQexecParams)>("PQexecParams");
   Add(KindOf(command));
+  const Inside inside;
   return real(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
               resultFormat);
 }
@@ -199,6 +216,7 @@ pg_result* PQprepare(pg_conn* conn, const char* stmtName, const char* query, int
                      const Oid* paramTypes) {
   static const auto real = Real<decltype(&PQprepare)>("PQprepare");
   Prepared(conn, stmtName, query);
+  const Inside inside;
   return real(conn, stmtName, query, nParams, paramTypes);
 }
 
@@ -207,12 +225,15 @@ pg_result* PQexecPrepared(pg_conn* conn, const char* stmtName, int nParams,
                           const int* paramFormats, int resultFormat) {
   static const auto real = Real<decltype(&PQexecPrepared)>("PQexecPrepared");
   Add(KindOfPrepared(conn, stmtName));
+  const Inside inside;
   return real(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
 }
 
 int PQsendQuery(pg_conn* conn, const char* query) {
   static const auto real = Real<decltype(&PQsendQuery)>("PQsendQuery");
-  Add(KindOf(query));
+  if (!Inside::Nested()) {
+    Add(KindOf(query));
+  }
   return real(conn, query);
 }
 
@@ -220,7 +241,9 @@ int PQsendQueryParams(pg_conn* conn, const char* command, int nParams, const Oid
                       const char* const* paramValues, const int* paramLengths,
                       const int* paramFormats, int resultFormat) {
   static const auto real = Real<decltype(&PQsendQueryParams)>("PQsendQueryParams");
-  Add(KindOf(command));
+  if (!Inside::Nested()) {
+    Add(KindOf(command));
+  }
   return real(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
               resultFormat);
 }
@@ -228,7 +251,9 @@ int PQsendQueryParams(pg_conn* conn, const char* command, int nParams, const Oid
 int PQsendPrepare(pg_conn* conn, const char* stmtName, const char* query, int nParams,
                   const Oid* paramTypes) {
   static const auto real = Real<decltype(&PQsendPrepare)>("PQsendPrepare");
-  Prepared(conn, stmtName, query);
+  if (!Inside::Nested()) {
+    Prepared(conn, stmtName, query);
+  }
   return real(conn, stmtName, query, nParams, paramTypes);
 }
 
@@ -236,6 +261,8 @@ int PQsendQueryPrepared(pg_conn* conn, const char* stmtName, int nParams,
                         const char* const* paramValues, const int* paramLengths,
                         const int* paramFormats, int resultFormat) {
   static const auto real = Real<decltype(&PQsendQueryPrepared)>("PQsendQueryPrepared");
-  Add(KindOfPrepared(conn, stmtName));
+  if (!Inside::Nested()) {
+    Add(KindOfPrepared(conn, stmtName));
+  }
   return real(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
 }

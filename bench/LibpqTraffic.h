@@ -7,8 +7,9 @@
 // calls them; each one counts and hands over to libpq's own.
 //
 // Counted (one round trip each): PQexec, PQexecParams, PQprepare,
-// PQexecPrepared and their PQsend* forms. Not counted: the connection's own
-// exchanges (PQconnectdb).
+// PQexecPrepared and their PQsend* forms (libpq's exec forms send through its
+// PQsend* functions; those inner calls are not counted again). Not counted:
+// the connection's own exchanges (PQconnectdb).
 
 #include <cstdint>
 #include <string>
