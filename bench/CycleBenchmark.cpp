@@ -1124,6 +1124,9 @@ void PrintGoals(const Sizes& sizes) {
     line("1", "pass, 1 call in flight:");
     line("default", "pass, " + std::to_string(kDefaultConcurrency) + " calls in flight:");
     line("1 nosync", "pass, 1 call in flight, synchronous_commit off:");
+    std::printf(
+        "   (each item's outcome is a commit of its own, one after the other on the cycle's\n"
+        "   session: whatever the calls in flight, a pass takes at least one commit per item)\n");
   } else {
     std::printf("   not measured\n");
   }
@@ -1207,6 +1210,9 @@ void PrintGoals(const Sizes& sizes) {
     }
     if (r.enqueueTraffic) {
       line("enqueue", *r.enqueueTraffic, r.enqueueTrafficCandidates, "queued item");
+    }
+    if (!r.passTraffic && !r.enqueueTraffic) {
+      std::printf("   not measured\n");
     }
   }
 
