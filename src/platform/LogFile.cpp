@@ -276,33 +276,6 @@ std::filesystem::path LogFile::CurrentPath() const {
   return pathFor_(clock_.Now());
 }
 
-LogBuffer::LogBuffer(const LogFile& file, std::size_t limite)
-    : file_(file), limite_(std::max<std::size_t>(limite, 1)) {}
-
-LogBuffer::~LogBuffer() {
-  try {
-    Flush();
-  } catch (const std::exception&) {
-    // Nobody is left to tell; the lines before the failing one are written.
-  }
-}
-
-void LogBuffer::Write(std::string_view message) {
-  linhas_.push_back({file_.clock().Now(), std::string(message)});
-  if (linhas_.size() >= limite_) {
-    Flush();
-  }
-}
-
-void LogBuffer::Flush() {
-  if (linhas_.empty()) {
-    return;
-  }
-  std::vector<LogFile::Line> linhas;
-  linhas.swap(linhas_);
-  file_.Write(linhas);
-}
-
 std::filesystem::path Spool::DefaultFolder() {
   if (const char* env = std::getenv("ORVALIS_SPOOL"); env != nullptr && *env != '\0') {
     return env;

@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 
-#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,33 +48,6 @@ class LogFile {
  private:
   PathFor pathFor_;
   const Clock& clock_;
-};
-
-// The lines of a LogFile kept in memory, each with the time it was produced,
-// and written together: the file reads as if each line had been written at
-// once. Lines are written when Flush is called, when `limite` of them are
-// waiting, and, failures then lost, by the destructor.
-class LogBuffer {
- public:
-  explicit LogBuffer(const LogFile& file, std::size_t limite = 512);
-  ~LogBuffer();
-  LogBuffer(const LogBuffer&) = delete;
-  LogBuffer& operator=(const LogBuffer&) = delete;
-
-  // Keeps the line with the time of now; writes the waiting lines when the
-  // limit is reached (and throws as Flush does).
-  void Write(std::string_view message);
-  // Writes the waiting lines. When one cannot be written, the lines before
-  // it stay written, it and the rest are dropped (as a writer that stopped
-  // at the failing line would never have produced them), and its failure
-  // is thrown.
-  void Flush();
-  std::size_t Pending() const { return linhas_.size(); }
-
- private:
-  const LogFile& file_;
-  std::size_t limite_;
-  std::vector<LogFile::Line> linhas_;
 };
 
 // The files of the spool folder.

@@ -9,14 +9,18 @@
 #include "queue/AtemFilaModel.h"
 #include "queue/AtemFilaRepository.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -76,24 +80,126 @@ std::optional<std::int64_t> ChaveDoNumero(const db::Value& valor) {
   return std::nullopt;
 }
 
+// A failure to write the trace. It ends the run where writing each line at
+// once would have ended it, so it is never answered by walking again.
+class FalhaDoRastro : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The trace lines of one run, each with the time it was produced, kept in
+// memory until they are written (a line is a fixed text and, for the
+// look-up line, the number after it). Lines are written when asked, and,
+// while `gravarAoEncher` holds, whenever kLimite of them are waiting.
+//
+// A run that walks its candidates again (see TAtemAverbacaoEnvioService::
+// GravarFila) produces the same lines again: those already in the file are
+// not written twice, and the others keep the time they were first produced.
+class RastroDaRodada {
+ public:
+  explicit RastroDaRodada(const LogFile& arquivo) : arquivo_(arquivo) {}
+
+  void SetGravarAoEncher(bool gravar) { gravarAoEncher_ = gravar; }
+
+  void Escrever(const char* texto, std::optional<double> numero = std::nullopt) {
+    const std::size_t indice = produzidas_++;
+    if (indice < gravadas_) {
+      return;  // in the file already
+    }
+    const std::size_t i = indice - gravadas_;
+    if (i < linhas_.size()) {
+      Linha& linha = linhas_[i];
+      if (linha.texto != texto || linha.numero != numero) {
+        linha = {arquivo_.clock().Now(), texto, numero};
+      }
+    } else {
+      linhas_.push_back({arquivo_.clock().Now(), texto, numero});
+    }
+    if (gravarAoEncher_ && produzidas_ >= gravadas_ + kLimite) {
+      Gravar();
+    }
+  }
+
+  // Writes the lines produced and not written yet. Throws FalhaDoRastro:
+  // the lines before the one that failed are written, no later one will be.
+  void Gravar() {
+    while (gravadas_ < produzidas_) {
+      const std::size_t quantas = std::min(produzidas_ - gravadas_, kLimite);
+      std::vector<LogFile::Line> bloco;
+      bloco.reserve(quantas);
+      for (std::size_t i = 0; i < quantas; ++i) {
+        const Linha& linha = linhas_[i];
+        bloco.push_back(
+            {linha.hora, linha.numero ? linha.texto + NumeroInteiro(*linha.numero) : linha.texto});
+      }
+      try {
+        arquivo_.Write(bloco);
+      } catch (const std::exception& e) {
+        linhas_.clear();
+        produzidas_ = gravadas_;
+        gravarAoEncher_ = false;
+        throw FalhaDoRastro(e.what());
+      }
+      linhas_.erase(linhas_.begin(), linhas_.begin() + static_cast<std::ptrdiff_t>(quantas));
+      gravadas_ += quantas;
+    }
+  }
+
+  // The candidates are walked again from the first: the lines not written
+  // yet are dropped, their times kept for when they come again.
+  void Recomecar() { produzidas_ = 0; }
+
+ private:
+  static constexpr std::size_t kLimite = 512;
+
+  struct Linha {
+    DateTime hora;
+    const char* texto;
+    std::optional<double> numero;
+  };
+
+  const LogFile& arquivo_;
+  std::deque<Linha> linhas_;    // from line gravadas_ of the walk on
+  std::size_t produzidas_ = 0;  // by the current walk
+  std::size_t gravadas_ = 0;    // in the file: the first lines of every walk
+  bool gravarAoEncher_ = true;
+};
+
 // The queue as one run sees it. The table is checked (and created where
 // missing) once, at the first document that needs an item. Its
 // (NUMTRANSVENDA, TIPOENVIO) pairs are then read once, so that the look-up
 // of a pair that was queued before the run, or is missing, costs no
 // statement: memory gives the answer the table would, since the run holds
 // its transaction (on SQLite the write lock) from before the read to its
-// end. A missing pair is inserted with Salvar as before (its read-back
-// included), and a pair the run inserted is looked up in the table again.
-// Where memory could answer otherwise than the table (a row or a transaction
-// number out of the ordinary, a read that failed), each pair is looked up in
-// the table as before, from that document on.
+// end. A pair the run inserted is looked up in the table again. Where memory
+// could answer otherwise than the table (a row or a transaction number out
+// of the ordinary, a read that failed), each pair is looked up in the table
+// as before, from that document on.
+//
+// A missing pair is inserted with Salvar, which reads the item back; or,
+// when the queue is opened without that read-back, by its insert alone,
+// under a savepoint marked when the table has been checked. Then Conferir
+// reads the queue once, at the end, to make sure every read-back left out
+// would have succeeded; when anything fails, Desfazer rolls back to the
+// savepoint and the queue goes on with the read-back.
 class FilaDaRodada {
  public:
-  explicit FilaDaRodada(db::Session& dblogin) : fdblogin_(dblogin) {}
+  FilaDaRodada(db::Session& dblogin, bool semLeituraDeVolta)
+      : fdblogin_(dblogin), semLeituraDeVolta_(semLeituraDeVolta) {}
 
   bool Aberta() const { return repositorio_.has_value(); }
+
   // Makes the run's one queue repository, which checks the table.
-  void Abrir() { repositorio_.emplace(fdblogin_); }
+  void Abrir() {
+    repositorio_.emplace(fdblogin_);
+    if (semLeituraDeVolta_) {
+      try {
+        inicio_.emplace(fdblogin_);
+      } catch (const std::exception&) {
+        semLeituraDeVolta_ = false;
+      }
+    }
+  }
 
   // Inserts the item unless its pair is queued already.
   void Enfileirar(const TAtemFilaModel& item) {
@@ -106,7 +212,7 @@ class FilaDaRodada {
     if (pares_ && chave && tipo >= 0) {
       const auto [par, novo] = pares_->try_emplace(Par{*chave, tipo}, Origem::DaRodada);
       if (novo) {
-        repositorio_->Salvar(item);
+        Salvar(item, *chave);
         return;
       }
       if (par->second == Origem::DeAntes) {
@@ -116,21 +222,66 @@ class FilaDaRodada {
       pares_.reset();
     }
     if (!repositorio_->Buscar(item.NumTransVenda(), item.TipoEnvio())) {
-      repositorio_->Salvar(item);
+      Salvar(item, chave);
     }
+  }
+
+  // Some item was inserted without its read-back.
+  bool SemLeituras() const { return !semLeitura_.empty(); }
+
+  // Every item inserted without its read-back could have been read back:
+  // the queue reads whole, and each row of those numbers has a readable
+  // inclusion date. Throws otherwise; then the savepoint is still there.
+  void Conferir() {
+    if (!semLeitura_.empty()) {
+      const std::unique_ptr<db::MemTable> fila = repositorio_->Listar();
+      for (fila->First(); !fila->Eof(); fila->Next()) {
+        const db::Field numero = fila->FieldByName("NUMTRANSVENDA");
+        const std::optional<std::int64_t> chave = ChaveDoNumero(numero.AsValue());
+        if (!chave || semLeitura_.contains(*chave)) {
+          fila->FieldByName("DTINCLUSAO").AsDateTime();
+          fila->FieldByName("TIPOENVIO").AsString();
+        }
+      }
+    }
+    if (inicio_) {
+      inicio_->Release();
+      inicio_.reset();
+    }
+  }
+
+  // Rolls back everything since the table was checked; from here on every
+  // item is inserted with its read-back, and the pairs are read again.
+  void Desfazer() {
+    if (inicio_) {
+      inicio_->Rollback();
+      inicio_.reset();
+    }
+    semLeituraDeVolta_ = false;
+    semLeitura_.clear();
+    leituraFeita_ = false;
+    pares_.reset();
   }
 
  private:
   using Par = std::pair<std::int64_t, int>;
   enum class Origem { DeAntes, DaRodada };
 
+  void Salvar(const TAtemFilaModel& item, std::optional<std::int64_t> chave) {
+    if (semLeituraDeVolta_ && chave) {
+      repositorio_->Inserir(item);
+      semLeitura_.insert(*chave);
+    } else {
+      repositorio_->Salvar(item);
+    }
+  }
+
   // The pairs queued before the run, or nothing when they cannot stand in
   // for the table's own look-up: a read that fails (the look-up then fails,
   // or not, with its own message), a number that is not a whole number held
   // as a number, a kind that is not one of the four, an inclusion date the
-  // look-up could not read. A row with no number or
-  // no kind is left out: the look-up never binds NULL, so it never finds
-  // one.
+  // look-up could not read. A row with no number or no kind is left out:
+  // the look-up never binds NULL, so it never finds one.
   std::optional<std::map<Par, Origem>> LerPares() {
     std::map<Par, Origem> pares;
     try {
@@ -163,10 +314,58 @@ class FilaDaRodada {
   }
 
   db::Session& fdblogin_;
+  bool semLeituraDeVolta_;
   std::optional<TAtemFilaRepository> repositorio_;
+  std::optional<db::Savepoint> inicio_;
   bool leituraFeita_ = false;
   std::optional<std::map<Par, Origem>> pares_;
+  std::set<std::int64_t> semLeitura_;  // numbers inserted without the read-back
 };
+
+// One walk over the candidates: the kind of each, its trace lines, its item.
+// With `gravarAntesDoItem`, a candidate's lines are written before its item
+// is looked up and saved.
+void Percorrer(db::MemTable& vcds, RastroDaRodada& rastro, FilaDaRodada& fila, TEvolucao* evolucao,
+               bool gravarAntesDoItem) {
+  TAtemFilaModel item;
+  for (vcds.First(); !vcds.Eof(); vcds.Next()) {
+    rastro.Escrever("Mudando o tido averbação: ");
+    bool vbAlterado = false;
+
+    const std::string especie = vcds.FieldByName("ESPECIE").AsString();
+    const std::string cancelada = vcds.FieldByName("CANCELADA").AsString();
+    const char* colunaSituacao = especie == "CO" ? "SITUACAOCTE" : "SITUACAONFE";
+    const std::int64_t situacao = vcds.FieldByName(colunaSituacao).AsInteger();
+    for (const RegraDeEnvio& regra : kRegras) {
+      if (especie == regra.especie && situacao == regra.situacao && cancelada == regra.cancelada) {
+        rastro.Escrever(regra.linhaLog);
+        vbAlterado = true;
+        item.SetNumTransVenda(vcds.FieldByName("NUMTRANSVENDA").AsFloat());
+        item.SetTipoEnvio(regra.tipoEnvio);
+        break;
+      }
+    }
+
+    if (vbAlterado) {
+      if (!fila.Aberta()) {
+        // The table's creation is not undone by a rollback everywhere (an
+        // Oracle DDL commits): the lines before it are written first.
+        rastro.Gravar();
+        fila.Abrir();
+      }
+      rastro.Escrever("buscando numtranvenda para salvar ", item.NumTransVenda());
+      if (gravarAntesDoItem) {
+        rastro.Gravar();
+      }
+      fila.Enfileirar(item);
+    }
+
+    if (evolucao != nullptr) {
+      rastro.Gravar();
+      evolucao->StepBy(1);
+    }
+  }
+}
 
 }  // namespace
 
@@ -232,59 +431,49 @@ void TAtemAverbacaoEnvioService::GravarFila(db::MemTable& vcds) {
     throw std::runtime_error("if not fdblogin.InTransaction then");
   }
 
-  // The trace lines of the run, each with the time it was produced, are
-  // written together: before the commit, before anything the rollback would
-  // not take back (the table's creation), before each progress step, and
-  // when the walk fails. A line that cannot be written ends the run there,
-  // as writing it at once would have: its failure is the one raised, even
-  // when the walk failed later.
-  LogBuffer rastro(flog);
+  // The trace lines are written before the commit, before the table's
+  // creation (an Oracle DDL is not undone by a rollback), before each
+  // progress step, and when the walk fails: the file reads as if each line
+  // had been written when it was produced. A line that cannot be written
+  // ends the run there: its failure is the one raised, even when the walk
+  // failed later.
+  RastroDaRodada rastro(flog);
+
+  // A run that owns its transaction and has no progress indicator (whose
+  // steps cannot be taken back) inserts its items without their read-back
+  // and checks them all at once at the end; should anything fail after an
+  // item went in that way, the walk is undone and made again with the
+  // read-backs, and then ends exactly as it always has: the same failure at
+  // the same place, or none. Otherwise (a caller's transaction, which the
+  // caller may still commit after a failure) every item is read back and a
+  // candidate's lines are written before its item is saved.
+  const bool otimista = transacao->Owns() && fevolucao == nullptr;
+  FilaDaRodada fila(fdblogin, otimista);
+  rastro.SetGravarAoEncher(!otimista);
   try {
-    Percorrer(vcds, rastro);
-    rastro.Flush();
+    try {
+      Percorrer(vcds, rastro, fila, fevolucao, !otimista);
+      fila.Conferir();
+    } catch (const FalhaDoRastro&) {
+      throw;
+    } catch (const std::exception&) {
+      if (!fila.SemLeituras()) {
+        throw;
+      }
+      fila.Desfazer();
+      rastro.Recomecar();
+      rastro.SetGravarAoEncher(true);
+      Percorrer(vcds, rastro, fila, fevolucao, false);
+    }
+    rastro.Gravar();
+  } catch (const FalhaDoRastro&) {
+    throw;
   } catch (const std::exception&) {
-    rastro.Flush();
+    rastro.Gravar();
     throw;
   }
 
   transacao->Commit();
-}
-
-void TAtemAverbacaoEnvioService::Percorrer(db::MemTable& vcds, LogBuffer& rastro) {
-  FilaDaRodada fila(fdblogin);
-  TAtemFilaModel item;
-  for (vcds.First(); !vcds.Eof(); vcds.Next()) {
-    rastro.Write("Mudando o tido averbação: ");
-    bool vbAlterado = false;
-
-    const std::string especie = vcds.FieldByName("ESPECIE").AsString();
-    const std::string cancelada = vcds.FieldByName("CANCELADA").AsString();
-    const char* colunaSituacao = especie == "CO" ? "SITUACAOCTE" : "SITUACAONFE";
-    const std::int64_t situacao = vcds.FieldByName(colunaSituacao).AsInteger();
-    for (const RegraDeEnvio& regra : kRegras) {
-      if (especie == regra.especie && situacao == regra.situacao && cancelada == regra.cancelada) {
-        rastro.Write(regra.linhaLog);
-        vbAlterado = true;
-        item.SetNumTransVenda(vcds.FieldByName("NUMTRANSVENDA").AsFloat());
-        item.SetTipoEnvio(regra.tipoEnvio);
-        break;
-      }
-    }
-
-    if (vbAlterado) {
-      if (!fila.Aberta()) {
-        rastro.Flush();
-        fila.Abrir();
-      }
-      rastro.Write("buscando numtranvenda para salvar " + NumeroInteiro(item.NumTransVenda()));
-      fila.Enfileirar(item);
-    }
-
-    if (fevolucao != nullptr) {
-      rastro.Flush();
-      fevolucao->StepBy(1);
-    }
-  }
 }
 
 void TAtemAverbacaoEnvioService::SalvarFiltros() {

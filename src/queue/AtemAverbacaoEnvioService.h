@@ -53,7 +53,6 @@ class TAtemAverbacaoEnvioService {
 
  private:
   void GravarFila(db::MemTable& vcds);
-  void Percorrer(db::MemTable& vcds, LogBuffer& rastro);
 
   db::Session& fdblogin;
   TEvolucao* fevolucao;

@@ -160,17 +160,23 @@ std::unique_ptr<TAtemFilaModel> TAtemFilaRepository::Buscar(double numTransVenda
   }
 }
 
+void TAtemFilaRepository::ExecutarSalvar(const TAtemFilaModel& item) {
+  db::Query query(fdblogin);
+  AdicionarLinhas(query, SqlSalvar(fdblogin.dialect()));
+  query.ParamByName("NUMTRANSVENDA").SetAsFloat(item.NumTransVenda());
+  query.ParamByName("TIPOENVIO").SetAsString(item.TipoEnvio());
+  query.ExecSQL();
+}
+
 std::unique_ptr<TAtemFilaModel> TAtemFilaRepository::Salvar(const TAtemFilaModel& item) {
   return ComTextos("Salvar", kUsuarioSalvar, [&] {
-    {
-      db::Query query(fdblogin);
-      AdicionarLinhas(query, SqlSalvar(fdblogin.dialect()));
-      query.ParamByName("NUMTRANSVENDA").SetAsFloat(item.NumTransVenda());
-      query.ParamByName("TIPOENVIO").SetAsString(item.TipoEnvio());
-      query.ExecSQL();
-    }
+    ExecutarSalvar(item);
     return Buscar(item.NumTransVenda());
   });
+}
+
+void TAtemFilaRepository::Inserir(const TAtemFilaModel& item) {
+  ComTextos("Salvar", kUsuarioSalvar, [&] { ExecutarSalvar(item); });
 }
 
 std::unique_ptr<db::MemTable> TAtemFilaRepository::Listar() {

@@ -37,6 +37,9 @@ class TAtemFilaRepository {
   // Inserts the item with the database's current time as DTINCLUSAO, then
   // returns Buscar(item.NumTransVenda()).
   std::unique_ptr<TAtemFilaModel> Salvar(const TAtemFilaModel& item);
+  // Salvar's insert alone (the same statement, failing with the same texts),
+  // for a caller that does not need the stored item back.
+  void Inserir(const TAtemFilaModel& item);
   // Every item, as a new in-memory table (empty, never null, for an empty
   // queue).
   std::unique_ptr<db::MemTable> Listar();
@@ -57,6 +60,7 @@ class TAtemFilaRepository {
 
  private:
   void CriarTabela();
+  void ExecutarSalvar(const TAtemFilaModel& item);
   void ExecutarExcluir(double numTransVenda, const std::string* tipoEnvio);
 
   db::Session& fdblogin;

@@ -446,59 +446,6 @@ TEST_F(LogFileTest, LinesThatDoNotAllFitKeepTheOnesBeforeTheFailingOne) {
   EXPECT_EQ(ReadBytes(path), before + first + second);
 }
 
-// Buffered lines carry the time they were produced, not the time they were
-// written, and reach the file only when flushed, when the limit is reached,
-// or when the buffer goes.
-TEST_F(LogFileTest, BufferedLinesKeepTheTimeTheyWereProduced) {
-  const auto path = dir_ / "5914_log.txt";
-  const LogFile log = LogAt(path);
-  clock_.Set(DateTime{2024, 3, 15, 8, 0, 0, 0});
-  {
-    LogBuffer buffer(log, 3);
-    buffer.Write("um");
-    clock_.AdvanceSeconds(5);
-    buffer.Write("dois");
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(buffer.Pending(), 2u);
-    clock_.AdvanceSeconds(60);
-    buffer.Flush();
-    EXPECT_EQ(ReadBytes(path), "08:00:00:um\r\n08:00:05:dois\r\n");
-    buffer.Write("tres");
-    clock_.AdvanceSeconds(1);
-    buffer.Write("quatro");
-    clock_.AdvanceSeconds(1);
-    buffer.Write("cinco");  // the third waiting line: written at once
-    EXPECT_EQ(buffer.Pending(), 0u);
-    EXPECT_EQ(ReadBytes(path),
-              "08:00:00:um\r\n08:00:05:dois\r\n08:01:05:tres\r\n08:01:06:quatro\r\n"
-              "08:01:07:cinco\r\n");
-    clock_.AdvanceSeconds(1);
-    buffer.Write("seis");
-  }
-  EXPECT_TRUE(ReadBytes(path).ends_with("08:01:07:cinco\r\n08:01:08:seis\r\n"));
-}
-
-// A flush that fails throws, and drops the lines it could not write: a
-// writer stopped at the failing line would never have produced the rest.
-TEST_F(LogFileTest, BufferedLinesThatCannotBeWrittenAreDropped) {
-  const auto path = dir_ / "missing" / "5914_log.txt";
-  const LogFile log = LogAt(path);
-  LogBuffer buffer(log);
-  buffer.Write("um");
-  buffer.Write("dois");
-  try {
-    buffer.Flush();
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(buffer.Pending(), 0u);
-  std::filesystem::create_directory(dir_ / "missing");
-  buffer.Write("tres");
-  buffer.Flush();
-  EXPECT_EQ(ReadBytes(path), "12:34:56:tres\r\n");
-}
-
 // ---------------------------------------------------------------- concurrency
 
 // Threads of this process and a child process start writing to one file at

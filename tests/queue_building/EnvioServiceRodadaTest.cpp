@@ -59,13 +59,20 @@ std::string Ler(const fs::path& arquivo) {
 }
 
 // The progress calls, each with the size the trace file had at that moment.
+// At the step `apagarNoPasso` (from 1; 0: never) the trace's folder goes.
 class EvolucaoQueLe : public TEvolucao {
  public:
-  explicit EvolucaoQueLe(fs::path arquivo) : arquivo_(std::move(arquivo)) {}
+  EvolucaoQueLe(fs::path arquivo, int apagarNoPasso)
+      : arquivo_(std::move(arquivo)), apagarNoPasso_(apagarNoPasso) {}
   void SetMin(int value) override { Anotar("min " + std::to_string(value)); }
   void SetMax(int value) override { Anotar("max " + std::to_string(value)); }
   void SetPosition(int value) override { Anotar("pos " + std::to_string(value)); }
-  void StepBy(int delta) override { Anotar("step " + std::to_string(delta)); }
+  void StepBy(int delta) override {
+    Anotar("step " + std::to_string(delta));
+    if (++passos_ == apagarNoPasso_) {
+      fs::remove_all(arquivo_.parent_path());
+    }
+  }
   std::vector<std::string> chamadas;
 
  private:
@@ -73,6 +80,8 @@ class EvolucaoQueLe : public TEvolucao {
     chamadas.push_back(chamada + " @" + std::to_string(Ler(arquivo_).size()));
   }
   fs::path arquivo_;
+  int apagarNoPasso_;
+  int passos_ = 0;
 };
 
 // A row queued before the run. No number or no kind: NULL.
@@ -237,7 +246,9 @@ class RodadaTest : public FilaEngineTest {
     std::string tabela = "VXINTEGRACAOATEMFILA";  // where the rows land
     bool rastroSemPasta = false;
     bool evolucao = false;
+    int apagarPastaNoPasso = 0;  // see EvolucaoQueLe
     bool transacaoDoChamador = false;
+    bool chamadorConfirmaMesmoComErro = false;
   };
 
   Resultado Rodar(const Opcoes& opcoes, bool umPorUm) {
@@ -250,7 +261,7 @@ class RodadaTest : public FilaEngineTest {
       std::ofstream(arquivo, std::ios::binary) << kLinhaAntiga;
     }
     RelogioQueAnda relogio;
-    EvolucaoQueLe evolucao(arquivo);
+    EvolucaoQueLe evolucao(arquivo, opcoes.apagarPastaNoPasso);
     TEvolucao* indicador = opcoes.evolucao ? &evolucao : nullptr;
     if (opcoes.transacaoDoChamador) {
       session->StartTransaction();
@@ -268,7 +279,7 @@ class RodadaTest : public FilaEngineTest {
     }
     r.emTransacao = session->InTransaction();
     if (opcoes.transacaoDoChamador && session->InTransaction()) {
-      if (r.erro.empty()) {
+      if (r.erro.empty() || opcoes.chamadorConfirmaMesmoComErro) {
         session->Commit();
       } else {
         session->Rollback();
@@ -398,6 +409,26 @@ TEST_P(RodadaTest, NaTransacaoDoChamadorIgualAUmPorUm) {
   EXPECT_EQ(r.erro, "");
 }
 
+// The trace becomes impossible to write in the middle of a run inside the
+// caller's transaction (its folder goes at the fourth progress step), and
+// the caller commits all the same: the trace ends where the one-by-one
+// run's ends, and the transaction holds the same items, those of the
+// candidates before the line that failed.
+TEST_P(RodadaTest, RastroQueFalhaNoMeioNaTransacaoDoChamadorIgualAUmPorUm) {
+  DocumentosMistos();
+  Opcoes opcoes{[this] { RestaurarFila(); }};
+  opcoes.evolucao = true;
+  opcoes.apagarPastaNoPasso = 4;
+  opcoes.transacaoDoChamador = true;
+  opcoes.chamadorConfirmaMesmoComErro = true;
+  const Resultado r = ConferirIgual(opcoes);
+  EXPECT_TRUE(r.erro.starts_with(kErroFila + "Não foi possível gravar o arquivo ")) << r.erro;
+  EXPECT_EQ(r.rastro, "(nenhum)");
+  EXPECT_EQ(std::count_if(r.evolucao.begin(), r.evolucao.end(),
+                          [](const std::string& c) { return c.starts_with("step"); }),
+            4);
+}
+
 // The queue table missing: the run creates it and fills it.
 TEST_P(RodadaTest, SemTabelaDaFilaIgualAUmPorUm) {
   DocumentosMistos();
@@ -490,9 +521,53 @@ TEST_P(RodadaTest, DataDeInclusaoIlegivelIgualAUmPorUm) {
   EXPECT_NE(r.erro.find("estragada"), std::string::npos) << r.erro;
 }
 
+// A clock one second further for every statement the session has run.
+class RelogioDosComandos : public Clock {
+ public:
+  explicit RelogioDosComandos(const db::Session& session) : session_(session) {}
+  DateTime Now() const override {
+    return DateTime{2024, 3, 15, 9, 0, 0, 0}.AddSeconds(
+        static_cast<long long>(session_.Counts().executed));
+  }
+
+ private:
+  const db::Session& session_;
+};
+
+// A line carries the time it was produced, not the time it was written: by
+// a clock that moves with every statement, the look-up line of each new
+// item is later than the one before (each insert is a statement), although
+// the lines are written together at the end of the run.
+TEST_P(RodadaTest, LinhaComAHoraEmQueFoiProduzida) {
+  for (int i = 1; i <= 5; ++i) {
+    Inserir(Documento(i, "NF", 100, false, hoje));
+  }
+  CriarTabelaFila(*session);
+  const fs::path arquivo = pasta / "5914_log.txt";
+  const RelogioDosComandos relogio(*session);
+  TAtemAverbacaoEnvioService servico(filtro, *session, nullptr, arquivo, relogio);
+  servico.EnviarParaFila();
+  ConferirMesmoDia();
+  std::vector<std::string> horas;
+  const std::string texto = Ler(arquivo);
+  for (std::size_t inicio = 0; inicio < texto.size();) {
+    const std::size_t fim = texto.find("\r\n", inicio);
+    ASSERT_NE(fim, std::string::npos);
+    if (texto.compare(inicio + 9, 34, "buscando numtranvenda para salvar ") == 0) {
+      horas.push_back(texto.substr(inicio, 8));
+    }
+    inicio = fim + 2;
+  }
+  ASSERT_EQ(horas.size(), 5u) << texto;
+  for (std::size_t i = 1; i < horas.size(); ++i) {
+    EXPECT_LT(horas[i - 1], horas[i]) << texto;
+  }
+}
+
 // What a run costs in statements: the listing, one check of the queue table
 // and one read of its pairs, then nothing for a pair queued already and the
-// insert and its read-back for a missing one.
+// insert for a missing one, and one more read of the queue that checks the
+// items inserted. Inside a caller's transaction each item is read back.
 TEST_P(RodadaTest, CustoEmComandos) {
   CriarTabelaFila(*session);
   const fs::path arquivo = pasta / "5914_log.txt";
@@ -513,8 +588,15 @@ TEST_P(RodadaTest, CustoEmComandos) {
   const std::uint64_t quarentaNaFila = rodar();
   ConferirMesmoDia();
   EXPECT_EQ(vinteNovosEVinteNaFila, vinteNovos);
-  EXPECT_EQ(vinteNovos - quarentaNaFila, 2u * 20);
+  EXPECT_EQ(vinteNovos - quarentaNaFila, 20u + 1);
   EXPECT_LE(quarentaNaFila, 6u);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMFILA"), 40);
+
+  Exec("DELETE FROM VXINTEGRACAOATEMFILA WHERE NUMTRANSVENDA > 20");
+  session->StartTransaction();
+  const std::uint64_t vinteNovosNaTransacaoDoChamador = rodar();
+  session->Commit();
+  EXPECT_EQ(vinteNovosNaTransacaoDoChamador - quarentaNaFila, 2u * 20);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMFILA"), 40);
 }
 
