@@ -162,6 +162,18 @@ TEST_P(FilaRepositoryTest, SalvarGravaAHoraDoBancoQualquerQueSejaDtInclusao) {
   EXPECT_EQ(lido->DtInclusao(), salvo->DtInclusao());
 }
 
+// The insert alone: the same row as Salvar, with the database's time.
+TEST_P(FilaRepositoryTest, InserirGravaComoSalvarSemLerDeVolta) {
+  const DateTime antes = AgoraNoBanco();
+  repositorio->Inserir(TAtemFilaModel(DateTime{2001, 2, 3, 4, 5, 6, 0}, 9999999999, kNfe));
+  const DateTime depois = AgoraNoBanco();
+  EXPECT_EQ(Pares(), (std::set<Par>{{9999999999, kNfe}}));
+  const auto lido = repositorio->Buscar(9999999999, kNfe);
+  ASSERT_NE(lido, nullptr);
+  EXPECT_LE(antes, lido->DtInclusao());
+  EXPECT_LE(lido->DtInclusao(), depois);
+}
+
 // Transaction numbers of up to ten digits go in and come back whole.
 TEST_P(FilaRepositoryTest, NumerosDeAteDezDigitos) {
   for (const double numero : {1.0, 123456.0, 2147483648.0, 9999999999.0}) {
@@ -316,6 +328,8 @@ std::vector<CasoDeErro> CasosDeErro(const db::Dialect& dialect, bool incluirExcl
   std::vector<CasoDeErro> casos = {
       {"Salvar", [](auto& r) { r.Salvar(TAtemFilaModel(DateTime{}, 123, kNfe)); }, kPrefixoSalvar,
        TAtemFilaRepository::SqlSalvar(dialect)},
+      {"Inserir", [](auto& r) { r.Inserir(TAtemFilaModel(DateTime{}, 123, kNfe)); }, kPrefixoSalvar,
+       TAtemFilaRepository::SqlSalvar(dialect)},
       {"Listar", [](auto& r) { r.Listar(); }, kPrefixoListar, TAtemFilaRepository::SqlListar()},
       {"Buscar(numero)", [](auto& r) { r.Buscar(123); }, kPrefixoBuscar,
        TAtemFilaRepository::SqlBuscar(false)},
@@ -377,6 +391,8 @@ TEST_P(FilaRepositoryTest, FalhaDaBuscaDentroDoSalvar) {
         "CREATE VIEW VXINTEGRACAOATEMFILA AS SELECT NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO "
         "FROM FILABASE WHERE 1 / (CASE WHEN NUMTRANSVENDA = 77 THEN 0 ELSE 1 END) = 1");
   }
+  // The insert alone does not read the row back.
+  EXPECT_NO_THROW(repositorio->Inserir(TAtemFilaModel(DateTime{}, 77, kNfeCancelada)));
   try {
     Enfileirar(77, kNfe);
     FAIL() << "no error";
