@@ -437,8 +437,12 @@ void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfe
   for (int tentativa = 1;; ++tentativa) {
     try {
       db::Transaction transacao(fdblogin);
-      Gravar(objetos, item, desfecho);
+      const std::optional<std::string> erro = Gravar(objetos, item, desfecho);
       transacao.Commit();
+      // Written once the item is on record, not once per try.
+      if (erro && fregistroDeErro) {
+        fregistroDeErro(*erro);
+      }
       return;
     } catch (const std::exception& e) {
       if (tentativa >= kTentativasComBancoBloqueado || !EhBancoBloqueado(fdblogin, e.what())) {
@@ -448,7 +452,8 @@ void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfe
   }
 }
 
-void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho) {
+std::optional<std::string> TAtemWebService::Gravar(TObjetos& objetos, const TItem& item,
+                                                   const TDesfecho& desfecho) {
   const auto remover = [&] {
     ComPrefixo("Erro na exclusão da fila. Mensagem do erro: ",
                [&] { return objetos.filaRepository.Excluir(item.numTransVenda, item.tipoEnvio); });
@@ -456,7 +461,7 @@ void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfec
   const Retorno* retorno = desfecho.retorno.get();
   if (item.acao != TItem::Acao::Chamar || (retorno == nullptr && desfecho.codErro.empty())) {
     remover();  // nothing to send, or no result record in the answer
-    return;
+    return std::nullopt;
   }
 
   const TNotaFiscalDeSaidaModel& nfsModel = *item.nfsModel;
@@ -476,7 +481,7 @@ void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfec
         Utf8TruncateChars(Mascarar(objetos, desfecho.descricaoErro), kTamanhoDescricaoErroAtem));
     salvarLog();
     remover();
-    return;
+    return std::nullopt;
   }
   if (!retorno->Erros().empty()) {
     // Cut to the log's columns: the raw answer keeps the whole text.
@@ -490,7 +495,7 @@ void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfec
         Utf8TruncateChars(Mascarar(objetos, erro.Descricao()), kTamanhoDescricaoErroAtem));
     salvarLog();
     remover();
-    return;
+    return std::nullopt;
   }
 
   salvarLog();
@@ -498,7 +503,7 @@ void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfec
   // log entry and removes it.
   const SuccessProcesso* averbado = retorno->Averbado();
   if (averbado->DadosSeguro().empty()) {
-    return;
+    return std::nullopt;
   }
   const DadosSeguro& dados = *averbado->DadosSeguro().front();
   TAtemSeguroModel seguro;
@@ -509,19 +514,18 @@ void TAtemWebService::Gravar(TObjetos& objetos, const TItem& item, const TDesfec
   seguro.SetValorAverbado(LerValorAverbado(dados.ValorAverbado()));
   // Under a savepoint: a write-back that fails undoes only itself, and the
   // item's transaction goes on to record what AT&M answered.
+  std::optional<std::string> erro;
   db::Savepoint escritaDoSeguro(fdblogin);
   try {
     objetos.seguroRepository.Atualizar(nfsModel.NumTransVenda(), seguro);
     escritaDoSeguro.Release();
   } catch (const std::exception& e) {
     // None of the five columns is written.
-    if (fregistroDeErro) {
-      fregistroDeErro(
-          Mascarar(objetos, std::string("Erro ao salvar o Seguro. Mensagem do erro: ") + e.what()));
-    }
+    erro = Mascarar(objetos, std::string("Erro ao salvar o Seguro. Mensagem do erro: ") + e.what());
     escritaDoSeguro.Rollback();
   }
   remover();
+  return erro;
 }
 
 std::string TAtemWebService::Mascarar(const TObjetos& objetos, std::string texto) const {

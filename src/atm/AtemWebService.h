@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,7 +131,10 @@ class TAtemWebService {
   void Terminar(TObjetos& objetos, TPendente& pendente);
   // The item's writes, in one transaction committed at once.
   void Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
-  void Gravar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
+  // The item's writes; returns the error of a write-back that could not be
+  // made (the rest is written all the same).
+  std::optional<std::string> Gravar(TObjetos& objetos, const TItem& item,
+                                    const TDesfecho& desfecho);
   std::string Mascarar(const TObjetos& objetos, std::string texto) const;
 
   db::Session& fdblogin;
