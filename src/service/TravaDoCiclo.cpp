@@ -326,19 +326,25 @@ std::vector<std::string> TTravaDoCiclo::SqlTravarLinha() {
   return {"SELECT ID", "  FROM VXINTEGRACAOATEMCONFIG", " WHERE ID = 1", "   FOR UPDATE NOWAIT"};
 }
 
+// The lock's two keys: "VXSR", and a number of the schema the integration
+// tables are reached in, so that two ERPs in two schemas of one database
+// (or the tests' schemas) do not hold each other up.
+namespace {
+constexpr const char* kChaveDoEsquema =
+    "('x' || substr(md5(current_schema()), 1, 8))::bit(32)::int";
+}  // namespace
+
 std::vector<std::string> TTravaDoCiclo::SqlTentarConsultiva() {
-  return {"SELECT CASE WHEN pg_try_advisory_lock(" + std::to_string(kChaveConsultiva) +
-          ") THEN 1 ELSE 0 END AS OBTIDA"};
+  return {"SELECT CASE WHEN pg_try_advisory_lock(" + std::to_string(kChaveConsultiva) + ", " +
+          kChaveDoEsquema + ") THEN 1 ELSE 0 END AS OBTIDA"};
 }
 
 std::vector<std::string> TTravaDoCiclo::SqlLiberarConsultiva() {
-  return {"SELECT CASE WHEN pg_advisory_unlock(" + std::to_string(kChaveConsultiva) +
-          ") THEN 1 ELSE 0 END AS LIBERADA"};
+  return {"SELECT CASE WHEN pg_advisory_unlock(" + std::to_string(kChaveConsultiva) + ", " +
+          kChaveDoEsquema + ") THEN 1 ELSE 0 END AS LIBERADA"};
 }
 
 std::vector<std::string> TTravaDoCiclo::SqlDetentorConsultiva() {
-  const auto classid = static_cast<std::uint64_t>(kChaveConsultiva) >> 32;
-  const auto objid = static_cast<std::uint64_t>(kChaveConsultiva) & 0xFFFFFFFFu;
   return {"SELECT a.pid AS PID",
           "      ,host(a.client_addr) AS ENDERECO",
           "      ,a.client_hostname AS MAQUINA",
@@ -349,9 +355,9 @@ std::vector<std::string> TTravaDoCiclo::SqlDetentorConsultiva() {
           "   AND l.granted",
           "   AND l.database = (SELECT oid FROM pg_catalog.pg_database"
           " WHERE datname = current_database())",
-          "   AND l.classid = " + std::to_string(classid),
-          "   AND l.objid = " + std::to_string(objid),
-          "   AND l.objsubid = 1"};
+          "   AND l.classid = " + std::to_string(kChaveConsultiva),
+          "   AND l.objid = (" + std::string(kChaveDoEsquema) + ")::oid",
+          "   AND l.objsubid = 2"};
 }
 
 std::vector<std::string> TTravaDoCiclo::SqlNomearSessao() {

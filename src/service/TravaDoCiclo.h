@@ -85,7 +85,9 @@ class TTravaDoCiclo {
 
   // The advisory lock key: "VXSR" in the high half, 5914 in the low half
   // (pg_locks shows them as classid and objid).
-  static constexpr std::int64_t kChaveConsultiva = (std::int64_t{0x56585352} << 32) | 5914;
+  // The first of the advisory lock's two keys ("VXSR"); the second is the
+  // schema's.
+  static constexpr std::int32_t kChaveConsultiva = 0x56585352;
 
   // The text the SQLite lock file holds for this process, and the holder
   // read back from such a text ("" when it names none).

@@ -36,19 +36,37 @@ TEST(TravaDoCicloSql, OracleTakesTheConfigurationRowWithoutWaiting) {
                                       "   FOR UPDATE NOWAIT"}));
 }
 
-TEST(TravaDoCicloSql, PostgreSqlUsesOneFixedAdvisoryKey) {
-  // "VXSR" and 5914: the halves pg_locks shows as classid and objid.
-  EXPECT_EQ(TTravaDoCiclo::kChaveConsultiva, 6221814496864769818);
+TEST(TravaDoCicloSql, PostgreSqlKeysTheAdvisoryLockByServiceAndSchema) {
+  // "VXSR" and a number of the schema: pg_locks shows them as classid and objid.
+  EXPECT_EQ(TTravaDoCiclo::kChaveConsultiva, 1448629074);
+  const std::string esquema = "('x' || substr(md5(current_schema()), 1, 8))::bit(32)::int";
   EXPECT_EQ(TTravaDoCiclo::SqlTentarConsultiva(),
-            std::vector<std::string>{"SELECT CASE WHEN pg_try_advisory_lock(6221814496864769818) "
-                                     "THEN 1 ELSE 0 END AS OBTIDA"});
+            std::vector<std::string>{"SELECT CASE WHEN pg_try_advisory_lock(1448629074, " +
+                                     esquema + ") THEN 1 ELSE 0 END AS OBTIDA"});
   EXPECT_EQ(TTravaDoCiclo::SqlLiberarConsultiva(),
-            std::vector<std::string>{"SELECT CASE WHEN pg_advisory_unlock(6221814496864769818) "
-                                     "THEN 1 ELSE 0 END AS LIBERADA"});
+            std::vector<std::string>{"SELECT CASE WHEN pg_advisory_unlock(1448629074, " + esquema +
+                                     ") THEN 1 ELSE 0 END AS LIBERADA"});
   const auto detentor = TTravaDoCiclo::SqlDetentorConsultiva();
   EXPECT_NE(std::find(detentor.begin(), detentor.end(), "   AND l.classid = 1448629074"),
             detentor.end());
-  EXPECT_NE(std::find(detentor.begin(), detentor.end(), "   AND l.objid = 5914"), detentor.end());
+  EXPECT_NE(std::find(detentor.begin(), detentor.end(), "   AND l.objid = (" + esquema + ")::oid"),
+            detentor.end());
+}
+
+// Two ERPs in two schemas of one PostgreSQL database work different tables:
+// neither holds the other up.
+TEST(TravaDoCicloPostgreSql, AnotherSchemaOfTheDatabaseHasALockOfItsOwn) {
+  test::TestDatabase um(test::Engine::PostgreSql);
+  test::TestDatabase outro(test::Engine::PostgreSql);
+  const std::unique_ptr<db::Session> sessaoUm = um.Connect();
+  const std::unique_ptr<db::Session> sessaoOutro = outro.Connect();
+  const std::unique_ptr<db::Session> sessaoDoMesmo = um.Connect();
+  TTravaDoCiclo primeira(*sessaoUm);
+  ASSERT_EQ(primeira.Tentar(), Situacao::Obtida);
+  TTravaDoCiclo noOutro(*sessaoOutro);
+  EXPECT_EQ(noOutro.Tentar(), Situacao::Obtida);
+  TTravaDoCiclo noMesmo(*sessaoDoMesmo);
+  EXPECT_EQ(noMesmo.Tentar(), Situacao::Ocupada);
 }
 
 TEST(TravaDoCicloSql, EachEngineHasItsMeans) {
