@@ -51,13 +51,14 @@ struct THTTPRIOSettings {
 
 // The SOAP client's transport: binds to a service description (WSDL) or to an
 // endpoint address, resolves where and with which SOAPAction an operation is
-// posted, and makes the HTTP exchange on one reused connection.
+// posted, and makes the HTTP exchanges over kept-alive connections.
 //
 // A description is loaded once per WSDL location and kept by the client until
 // it is older than Settings.DescriptionMaxAge, until DiscardDescriptions() or
 // until an exchange with the endpoint it named fails.
 //
-// Not safe for use by two threads at once: one call at a time.
+// Not safe for use by two threads at once: several exchanges may be in
+// flight, all driven by the one thread that uses the client.
 class THTTPRIO {
  public:
   // Called just before the request is sent (the bytes are sent unchanged) and
