@@ -351,7 +351,9 @@ TEST_P(EndToEnd, ARefusedDocumentIsQueuedAndSentAgainInTheNextCycle) {
 TEST_P(EndToEnd, AtmUnreachableMidPassKeepsWhatWasEndorsed) {
   simulator_->Stop();
   StartSimulator(std::chrono::milliseconds(150));
-  const auto summary = Generate(12);
+  // Enough documents that the pass, with its calls in flight four at a time,
+  // is still far from its end when AT&M goes away.
+  const auto summary = Generate(40);
   Configure();
   SetLastSync("2020-01-01 00:00:00");
 
