@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,32 @@ std::filesystem::path SystemdUnit::UnitFolder() {
     return folder;
   }
   return "/etc/systemd/system/";
+}
+
+std::optional<std::filesystem::path> SystemdUnit::PackagedUnit(const std::string& name) {
+  if (const char* folder = std::getenv("VXSRV5914_UNIT_DIR"); folder != nullptr && *folder) {
+    return std::nullopt;
+  }
+  std::vector<std::filesystem::path> folders = {"/lib/systemd/system", "/usr/lib/systemd/system"};
+  if (const char* list = std::getenv("VXSRV5914_PACKAGE_UNIT_DIRS"); list != nullptr) {
+    folders.clear();
+    std::string_view rest = list;
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      if (colon != 0) {
+        folders.emplace_back(rest.substr(0, colon));
+      }
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  for (const std::filesystem::path& folder : folders) {
+    std::error_code ec;
+    const std::filesystem::path unit = folder / (name + ".service");
+    if (std::filesystem::is_regular_file(unit, ec)) {
+      return unit;
+    }
+  }
+  return std::nullopt;
 }
 
 std::filesystem::path SystemdUnit::UnitPath() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ class SystemdUnit {
 
   // VXSRV5914_UNIT_DIR when set, else /etc/systemd/system/.
   static std::filesystem::path UnitFolder();
+  // The unit file "<name>.service" that the Debian package installed in the
+  // system's unit folders (/lib/systemd/system/ and /usr/lib/systemd/system/,
+  // or the folders listed in VXSRV5914_PACKAGE_UNIT_DIRS, separated by ":"),
+  // when the unit folder is the system's: a unit of ours in
+  // /etc/systemd/system/ would then take the package's place. Nothing when
+  // VXSRV5914_UNIT_DIR names a folder of its own.
+  static std::optional<std::filesystem::path> PackagedUnit(const std::string& name);
   std::filesystem::path UnitPath() const;
   // The text of the unit file.
   std::string Text() const;

@@ -167,6 +167,14 @@ int main(int argc, char** argv) {
     std::cerr << "vxsrv5914: --user: not a user name: " << unitUser << std::endl;
     return 64;
   }
+  if (install) {
+    // A unit in /etc/systemd/system/ would hide the package's own.
+    if (const auto packaged = vx::SystemdUnit::PackagedUnit(vx::TVXSRV5914_Service_Atem::kNome)) {
+      std::cerr << "vxsrv5914: the package provides the unit " << packaged->string()
+                << "; start it with systemctl instead of /INSTALL" << std::endl;
+      return 64;
+    }
+  }
 
   const std::filesystem::path spoolFolder =
       spool.empty() ? vx::Spool::DefaultFolder() : std::filesystem::path(spool);

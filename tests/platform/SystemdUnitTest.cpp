@@ -2,9 +2,16 @@
 // reads it back, and the user it runs as.
 #include "platform/SystemdUnit.h"
 
+#include "PlatformTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -67,6 +74,70 @@ TEST(UnitText, HasUserOnlyWhenGivenBeforeTheCommandLine) {
   settings.user = "vx\nExecStartPre=/bin/true";
   EXPECT_THROW(SystemdUnit{settings}, std::invalid_argument);
 }
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+struct PackagedCase {
+  const char* title;
+  std::vector<std::string> unitsIn;  // folders ("a", "b") holding the packaged unit
+  std::string list;                  // VXSRV5914_PACKAGE_UNIT_DIRS, folders relative to a scratch
+  bool privateFolder;                // VXSRV5914_UNIT_DIR set
+  std::string expected;              // folder of the unit found, "" for none
+};
+
+class PackagedUnitLookup : public ::testing::TestWithParam<PackagedCase> {};
+
+TEST_P(PackagedUnitLookup, FindsThePackagesUnitOnlyForTheSystemsUnitFolder) {
+  const PackagedCase& c = GetParam();
+  test::TempDir root;
+  for (const char* folder : {"a", "b"}) {
+    std::filesystem::create_directory(root / folder);
+  }
+  for (const std::string& folder : c.unitsIn) {
+    std::ofstream(root / folder / "VXSRV5914_Service_Atem.service") << "[Unit]\n";
+  }
+  // A folder in the unit's name is no unit.
+  std::filesystem::create_directory(root / "c");
+  std::filesystem::create_directory(root / "c" / "VXSRV5914_Service_Atem.service");
+
+  std::string list;
+  std::size_t from = 0;
+  while (from <= c.list.size()) {
+    const std::size_t colon = std::min(c.list.find(':', from), c.list.size());
+    const std::string folder = c.list.substr(from, colon - from);
+    list += (from == 0 ? "" : ":") + (folder.empty() ? "" : (root / folder).string());
+    from = colon + 1;
+  }
+  test::ScopedEnv dirs("VXSRV5914_PACKAGE_UNIT_DIRS", list);
+  test::ScopedEnv unitDir("VXSRV5914_UNIT_DIR",
+                          c.privateFolder ? std::optional<std::string>(root.Path()) : std::nullopt);
+
+  const auto found = SystemdUnit::PackagedUnit("VXSRV5914_Service_Atem");
+  if (c.expected.empty()) {
+    EXPECT_FALSE(found.has_value()) << c.title << ": " << found->string();
+  } else {
+    ASSERT_TRUE(found.has_value()) << c.title;
+    EXPECT_EQ(*found, root / c.expected / "VXSRV5914_Service_Atem.service") << c.title;
+  }
+  EXPECT_FALSE(SystemdUnit::PackagedUnit("Outro_Servico").has_value()) << c.title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackagedUnitLookup,
+    ::testing::Values(PackagedCase{"in the first folder", {"a"}, "a:b", false, "a"},
+                      PackagedCase{"in the second folder", {"b"}, "a:b", false, "b"},
+                      PackagedCase{"in both, the first wins", {"a", "b"}, "b:a", false, "b"},
+                      PackagedCase{"empty entries skipped", {"b"}, "::b:", false, "b"},
+                      PackagedCase{"not installed", {}, "a:b", false, ""},
+                      PackagedCase{"a folder of that name", {}, "c", false, ""},
+                      PackagedCase{"folder not listed", {"b"}, "a", false, ""},
+                      // Packaging and tests write units elsewhere, beside the package's.
+                      PackagedCase{"private unit folder", {"a"}, "a:b", true, ""}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 }  // namespace
 }  // namespace vx

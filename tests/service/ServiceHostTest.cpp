@@ -503,6 +503,50 @@ TEST_F(ServiceHost, InstallIntoAnUnwritableFolderFails) {
   EXPECT_EQ(Count(Log(), "ServiceAfterInstall"), 0u);
 }
 
+// With the Debian package's unit in the system's unit folder, /INSTALL would
+// hide it behind one in /etc/systemd/system/: it refuses and writes nothing,
+// unless the unit goes to a folder of its own.
+TEST_F(ServiceHost, InstallRefusesWhenThePackageProvidesTheUnit) {
+  const auto packaged = folder_.Path() / "lib-systemd";
+  std::filesystem::create_directory(packaged);
+  const auto packagedUnit = packaged / "VXSRV5914_Service_Atem.service";
+  std::ofstream(packagedUnit) << "[Unit]\n";
+  const std::filesystem::path systemUnit = "/etc/systemd/system/VXSRV5914_Service_Atem.service";
+  const bool systemUnitBefore = std::filesystem::exists(systemUnit);
+
+  for (const std::string& list :
+       {packaged.string(), (folder_.Path() / "none").string() + ":" + packaged.string()}) {
+    std::string out;
+    std::string err;
+    EXPECT_EQ(test::RunService(Args({"/INSTALL"}),
+                               {{"VXSRV5914_PACKAGE_UNIT_DIRS", list}, {"VXSRV5914_UNIT_DIR", ""}},
+                               &out, &err),
+              64)
+        << list;
+    EXPECT_NE(err.find("the package provides the unit " + packagedUnit.string()), std::string::npos)
+        << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(Log().empty()) << "the service module was made: " << JoinForMessage(Log());
+    if (!systemUnitBefore && std::filesystem::exists(systemUnit)) {
+      std::filesystem::remove(systemUnit);
+      ADD_FAILURE() << "/INSTALL wrote " << systemUnit;
+    }
+  }
+
+  // Packaging and tests write the unit elsewhere all the same.
+  const auto units = folder_.Path() / "units";
+  std::filesystem::create_directory(units);
+  std::string err;
+  ASSERT_EQ(test::RunService(Args({"/INSTALL", "/SILENT"}),
+                             {{"VXSRV5914_PACKAGE_UNIT_DIRS", packaged.string()},
+                              {"VXSRV5914_UNIT_DIR", units.string()}},
+                             nullptr, &err),
+            0)
+      << err;
+  EXPECT_TRUE(std::filesystem::exists(units / "VXSRV5914_Service_Atem.service"));
+  EXPECT_EQ(UnitText(packagedUnit), "[Unit]\n");
+}
+
 TEST(ServiceHostOptions, HelpAndVersion) {
   std::string out;
   EXPECT_EQ(test::RunService({"--version"}, {}, &out), 0);
