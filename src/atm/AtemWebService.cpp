@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -187,13 +188,36 @@ std::string TAtemWebService::TextoDoNumero(double numero) {
   return std::string(buffer.data(), ptr);
 }
 
+// What came of one queue item.
+enum class TAtemWebService::TSituacao {
+  Mantido,  // outside the load-number range: stays queued
+  SemCabecalho,
+  SemCodigoAtem,
+  SemDocumento,
+  JaAverbado,
+  TipoDesconhecido,
+  SemResultado,
+  RecusadoNosso,
+  RecusadoAtem,
+  Averbado,
+};
+
 // What the pass does with one queue item once its reads are done.
 struct TAtemWebService::TItem {
   enum class Acao { Manter, Remover, Chamar };
   Acao acao = Acao::Manter;
+  // Why an item is removed without a call.
+  TSituacao motivo = TSituacao::Mantido;
   double numTransVenda = 0;
   std::string tipoEnvio;
   std::unique_ptr<TNotaFiscalDeSaidaModel> nfsModel;  // with Chamar
+};
+
+// What an item's writes recorded.
+struct TAtemWebService::TGravacao {
+  TSituacao situacao = TSituacao::Mantido;
+  bool removido = false;
+  std::optional<std::string> erro;  // a write-back that could not be made
 };
 
 // What came of a call for its document.
@@ -210,10 +234,14 @@ struct TAtemWebService::TDesfecho {
 struct TAtemWebService::TPendente {
   TItem item;
   std::optional<THTTPRIO::TChamada> chamada;
+  // When the call started, and when the pass first saw its answer in.
+  std::chrono::steady_clock::time_point inicio;
+  std::optional<std::chrono::steady_clock::time_point> fim;
   TDesfecho desfecho;  // an outcome known without a call
 };
 
 void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
+  fresultado = TResultado{};
   try {
     if (fdblogin.InTransaction()) {
       // Each item commits its own writes: inside the caller's transaction the
@@ -230,7 +258,12 @@ void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
     fdmPrincipal.SetSenhaWebService(objetos.configModel->SenhaWebService());
     const double numCarFinal = pFiltro.NumCarFinal() > 0 ? pFiltro.NumCarFinal() : kNumCarMaximo;
     const std::unique_ptr<db::MemTable> fila = objetos.filaRepository.Listar();
-    if (!fila || fila->IsEmpty()) {
+    if (!fila) {
+      return;
+    }
+    fresultado.filaLida = true;
+    fresultado.itensNaFila = fila->RecordCount();
+    if (fila->IsEmpty()) {
       return;
     }
     if (fevolucao != nullptr) {
@@ -266,6 +299,15 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
     return static_cast<std::size_t>(std::count_if(pendentes.begin(), pendentes.end(),
                                                   [](const TPendente& p) { return p.chamada; }));
   };
+  // The answers already in are timed now, not when their turn comes.
+  const auto anotarRespostas = [&] {
+    const auto agora = std::chrono::steady_clock::now();
+    for (TPendente& p : pendentes) {
+      if (p.chamada && !p.fim && rio.Terminada(*p.chamada)) {
+        p.fim = agora;
+      }
+    }
+  };
   const auto terminarPrimeiro = [&] {
     TPendente pendente = std::move(pendentes.front());
     pendentes.pop_front();
@@ -274,7 +316,9 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
     }
     try {
       Terminar(objetos, pendente);
+      anotarRespostas();
     } catch (...) {
+      ++fresultado.falhas;
       if (!falha) {
         falha = std::current_exception();
         falhaNaFila = true;
@@ -303,6 +347,7 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
       }
       pendentes.push_back(std::move(pendente));
     } catch (...) {
+      ++fresultado.falhas;
       falha = std::current_exception();
       break;
     }
@@ -335,16 +380,19 @@ TAtemWebService::TItem TAtemWebService::Preparar(TObjetos& objetos, double numTr
   item.nfsModel = objetos.nfsRepository.Buscar(numTransVenda);
   fdmPrincipal.SetNumTransVenda(TextoDoNumero(numTransVenda));
   if (!item.nfsModel) {
+    item.motivo = TSituacao::SemCabecalho;
     return item;
   }
   const std::unique_ptr<TAtemConfiguracaoFilialModel> configFilialModel =
       objetos.configFilialRepository.Buscar(item.nfsModel->CodFilial());
   if (!configFilialModel) {
+    item.motivo = TSituacao::SemCodigoAtem;
     return item;
   }
   const std::unique_ptr<TDocumentoEletronicoModel> docModel =
       objetos.docRepository.Buscar(item.nfsModel->NumTransVenda());
   if (!docModel) {
+    item.motivo = TSituacao::SemDocumento;
     return item;
   }
 
@@ -359,10 +407,13 @@ TAtemWebService::TItem TAtemWebService::Preparar(TObjetos& objetos, double numTr
   const std::unique_ptr<TAtemLogModel> logModelComCodigo =
       objetos.logRepository.Buscar(numTransVenda, tipoEnvio, false);
   if (logModelSemCodigo && !logModelComCodigo) {
+    item.motivo = TSituacao::JaAverbado;
     return item;  // endorsed before and never refused
   }
   if (EhNfe(tipoEnvio) || EhCte(tipoEnvio)) {
     item.acao = TItem::Acao::Chamar;
+  } else {
+    item.motivo = TSituacao::TipoDesconhecido;
   }
   return item;
 }
@@ -387,6 +438,7 @@ void TAtemWebService::Iniciar(TObjetos& objetos, TPendente& pendente) {
     // description it loaded for the address, so only the call goes out.
     GetATMWebSvrPortType(true, objetos.configModel->EnderecoWebService(), &fdmPrincipal.HTTPRIO1());
     fdmPrincipal.SetNumTransVenda(TextoDoNumero(pendente.item.numTransVenda));
+    pendente.inicio = std::chrono::steady_clock::now();
     pendente.chamada = fdmPrincipal.HTTPRIO1().Iniciar(operacao, requisicao);
   } catch (const std::exception& e) {
     throw std::runtime_error(Mascarar(
@@ -415,8 +467,22 @@ TAtemWebService::TDesfecho TAtemWebService::Concluir(TObjetos& objetos, TPendent
   fdmPrincipal.SetNumTransVenda(TextoDoNumero(pendente.item.numTransVenda));
   fdmPrincipal.LimparXml();
   TDesfecho desfecho;
+  // The call is timed to its answer, or to its failure.
+  const auto cronometrar = [&] {
+    const auto fim = pendente.fim.value_or(std::chrono::steady_clock::now());
+    fresultado.duracoesDasChamadas.push_back(
+        std::chrono::duration<double>(fim - pendente.inicio).count());
+  };
   try {
-    desfecho.retorno = ATMLerRetorno(fdmPrincipal.HTTPRIO1().Concluir(chamada));
+    std::string resposta;
+    try {
+      resposta = fdmPrincipal.HTTPRIO1().Concluir(chamada);
+    } catch (...) {
+      cronometrar();
+      throw;
+    }
+    cronometrar();
+    desfecho.retorno = ATMLerRetorno(resposta);
   } catch (const ESOAPFault& e) {
     desfecho.codErro = kCodErroFalhaSoap;
     desfecho.descricaoErro = std::string("Falha SOAP do AT&M: ") + e.what();
@@ -437,11 +503,12 @@ void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfe
   for (int tentativa = 1;; ++tentativa) {
     try {
       db::Transaction transacao(fdblogin);
-      const std::optional<std::string> erro = Gravar(objetos, item, desfecho);
+      const TGravacao gravacao = Gravar(objetos, item, desfecho);
       transacao.Commit();
-      // Written once the item is on record, not once per try.
-      if (erro && fregistroDeErro) {
-        fregistroDeErro(*erro);
+      // Counted and written once the item is on record, not once per try.
+      Contar(gravacao.situacao, gravacao.removido);
+      if (gravacao.erro && fregistroDeErro) {
+        fregistroDeErro(*gravacao.erro);
       }
       return;
     } catch (const std::exception& e) {
@@ -452,8 +519,47 @@ void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfe
   }
 }
 
-std::optional<std::string> TAtemWebService::Gravar(TObjetos& objetos, const TItem& item,
+void TAtemWebService::Contar(TSituacao situacao, bool removido) {
+  TResultado& r = fresultado;
+  switch (situacao) {
+    case TSituacao::Mantido:
+      break;
+    case TSituacao::SemCabecalho:
+      ++r.semCabecalho;
+      break;
+    case TSituacao::SemCodigoAtem:
+      ++r.semCodigoAtem;
+      break;
+    case TSituacao::SemDocumento:
+      ++r.semDocumento;
+      break;
+    case TSituacao::JaAverbado:
+      ++r.jaAverbados;
+      break;
+    case TSituacao::TipoDesconhecido:
+      ++r.tipoDesconhecido;
+      break;
+    case TSituacao::SemResultado:
+      ++r.semResultado;
+      break;
+    case TSituacao::RecusadoNosso:
+      ++r.recusadosNossos;
+      break;
+    case TSituacao::RecusadoAtem:
+      ++r.recusadosAtem;
+      break;
+    case TSituacao::Averbado:
+      ++r.averbados;
+      break;
+  }
+  if (removido) {
+    ++r.removidos;
+  }
+}
+
+TAtemWebService::TGravacao TAtemWebService::Gravar(TObjetos& objetos, const TItem& item,
                                                    const TDesfecho& desfecho) {
+  TGravacao gravacao;
   const auto remover = [&] {
     ComPrefixo("Erro na exclusão da fila. Mensagem do erro: ",
                [&] { return objetos.filaRepository.Excluir(item.numTransVenda, item.tipoEnvio); });
@@ -461,7 +567,9 @@ std::optional<std::string> TAtemWebService::Gravar(TObjetos& objetos, const TIte
   const Retorno* retorno = desfecho.retorno.get();
   if (item.acao != TItem::Acao::Chamar || (retorno == nullptr && desfecho.codErro.empty())) {
     remover();  // nothing to send, or no result record in the answer
-    return std::nullopt;
+    gravacao.situacao = item.acao == TItem::Acao::Chamar ? TSituacao::SemResultado : item.motivo;
+    gravacao.removido = true;
+    return gravacao;
   }
 
   const TNotaFiscalDeSaidaModel& nfsModel = *item.nfsModel;
@@ -481,7 +589,9 @@ std::optional<std::string> TAtemWebService::Gravar(TObjetos& objetos, const TIte
         Utf8TruncateChars(Mascarar(objetos, desfecho.descricaoErro), kTamanhoDescricaoErroAtem));
     salvarLog();
     remover();
-    return std::nullopt;
+    gravacao.situacao = TSituacao::RecusadoNosso;
+    gravacao.removido = true;
+    return gravacao;
   }
   if (!retorno->Erros().empty()) {
     // Cut to the log's columns: the raw answer keeps the whole text.
@@ -495,15 +605,18 @@ std::optional<std::string> TAtemWebService::Gravar(TObjetos& objetos, const TIte
         Utf8TruncateChars(Mascarar(objetos, erro.Descricao()), kTamanhoDescricaoErroAtem));
     salvarLog();
     remover();
-    return std::nullopt;
+    gravacao.situacao = TSituacao::RecusadoAtem;
+    gravacao.removido = true;
+    return gravacao;
   }
 
   salvarLog();
+  gravacao.situacao = TSituacao::Averbado;
   // Accepted without insurance data: the item stays; the next pass finds the
   // log entry and removes it.
   const SuccessProcesso* averbado = retorno->Averbado();
   if (averbado->DadosSeguro().empty()) {
-    return std::nullopt;
+    return gravacao;
   }
   const DadosSeguro& dados = *averbado->DadosSeguro().front();
   TAtemSeguroModel seguro;
@@ -514,18 +627,19 @@ std::optional<std::string> TAtemWebService::Gravar(TObjetos& objetos, const TIte
   seguro.SetValorAverbado(LerValorAverbado(dados.ValorAverbado()));
   // Under a savepoint: a write-back that fails undoes only itself, and the
   // item's transaction goes on to record what AT&M answered.
-  std::optional<std::string> erro;
   db::Savepoint escritaDoSeguro(fdblogin);
   try {
     objetos.seguroRepository.Atualizar(nfsModel.NumTransVenda(), seguro);
     escritaDoSeguro.Release();
   } catch (const std::exception& e) {
     // None of the five columns is written.
-    erro = Mascarar(objetos, std::string("Erro ao salvar o Seguro. Mensagem do erro: ") + e.what());
+    gravacao.erro =
+        Mascarar(objetos, std::string("Erro ao salvar o Seguro. Mensagem do erro: ") + e.what());
     escritaDoSeguro.Rollback();
   }
   remover();
-  return erro;
+  gravacao.removido = true;
+  return gravacao;
 }
 
 std::string TAtemWebService::Mascarar(const TObjetos& objetos, std::string texto) const {

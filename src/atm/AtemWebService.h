@@ -93,6 +93,38 @@ class TAtemWebService {
   using TRegistroDeErro = std::function<void(const std::string& mensagem)>;
   void SetRegistroDeErro(TRegistroDeErro registro) { fregistroDeErro = std::move(registro); }
 
+  // What a pass did, counted as it went: each item once its outcome is
+  // committed, so the counts are what the database holds after the pass,
+  // also when a failure ended it.
+  struct TResultado {
+    // Rows of the queue's snapshot; false: the pass never read the queue
+    // (no configuration row, or a failure before).
+    bool filaLida = false;
+    std::size_t itensNaFila = 0;
+    std::size_t averbados = 0;        // log row without error code
+    std::size_t recusadosAtem = 0;    // AT&M's own error code (or kCodErroSemCodigo)
+    std::size_t recusadosNossos = 0;  // L01, L02, L03
+    std::size_t semResultado = 0;     // answered with no result record: removed, no log row
+    // Removed from the queue without a call, by reason.
+    std::size_t semCabecalho = 0;      // no invoice header
+    std::size_t semCodigoAtem = 0;     // the branch has no AT&M code
+    std::size_t semDocumento = 0;      // no electronic document row
+    std::size_t jaAverbados = 0;       // endorsed before and never refused
+    std::size_t tipoDesconhecido = 0;  // a kind that is none of the four
+    std::size_t removidos = 0;         // items that left the queue, whatever the reason
+    // Items whose work a failure that ends the pass stopped (the call or
+    // the database failed): they stay queued.
+    std::size_t falhas = 0;
+    // Seconds from the start of each AT&M call to its answer (or failure).
+    std::vector<double> duracoesDasChamadas;
+
+    std::size_t RemovidosSemEnvio() const {
+      return semCabecalho + semCodigoAtem + semDocumento + jaAverbados + tipoDesconhecido;
+    }
+    // Items of the snapshot still queued after the pass.
+    std::size_t NaFila() const { return itensNaFila > removidos ? itensNaFila - removidos : 0; }
+  };
+
   // One pass over the whole queue, with the filter's load-number range
   // (NumCarInicial to NumCarFinal; a final number of 0 or less means up to
   // 9999999999). Nothing happens without a configuration row or with an
@@ -100,6 +132,8 @@ class TAtemWebService {
   // start inside a transaction the caller opened. Throws std::runtime_error
   // "proc.Processar; >> " + the cause.
   void Processar(const TAtemAverbacaoFiltroModel& pFiltro);
+  // What the latest Processar did (also after it threw).
+  const TResultado& Resultado() const { return fresultado; }
 
   // The load-number check's statement, line by line, for an engine.
   static std::vector<std::string> SqlCarregamento(const db::Dialect& dialect);
@@ -115,6 +149,7 @@ class TAtemWebService {
   struct TItem;
   struct TDesfecho;
   struct TPendente;
+  enum class TSituacao;
 
   // True when the invoice has no VXNFSAID row with its load number (NULL
   // counts as 0) between pNumCar1 and pNumCar2: the item is skipped.
@@ -131,10 +166,12 @@ class TAtemWebService {
   void Terminar(TObjetos& objetos, TPendente& pendente);
   // The item's writes, in one transaction committed at once.
   void Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
-  // The item's writes; returns the error of a write-back that could not be
-  // made (the rest is written all the same).
-  std::optional<std::string> Gravar(TObjetos& objetos, const TItem& item,
-                                    const TDesfecho& desfecho);
+  // The item's writes; returns what came of the item and the error of a
+  // write-back that could not be made (the rest is written all the same).
+  struct TGravacao;
+  TGravacao Gravar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
+  // Counts a committed outcome.
+  void Contar(TSituacao situacao, bool removido);
   std::string Mascarar(const TObjetos& objetos, std::string texto) const;
 
   db::Session& fdblogin;
@@ -142,6 +179,7 @@ class TAtemWebService {
   TEvolucao* fevolucao;
   TModuloDeDadosAtem& fdmPrincipal;
   TRegistroDeErro fregistroDeErro;
+  TResultado fresultado;
 };
 
 }  // namespace vx

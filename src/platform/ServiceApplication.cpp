@@ -1,5 +1,7 @@
 #include "platform/ServiceApplication.h"
 
+#include "platform/Journal.h"
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -21,6 +23,7 @@ sigset_t ControlSignals() {
   sigaddset(&set, SIGUSR1);
   sigaddset(&set, SIGUSR2);
   sigaddset(&set, SIGPWR);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
@@ -62,7 +65,13 @@ void MainLoop::Quit() {
 }
 
 ServiceApplication::ServiceApplication(TService& service, MainLoop& mainLoop, bool once)
-    : service_(service), mainLoop_(mainLoop), once_(once) {}
+    : service_(service), mainLoop_(mainLoop), once_(once) {
+  service_.SetStatusListener([this] { Notify("STATUS=" + service_.Status()); });
+}
+
+ServiceApplication::~ServiceApplication() {
+  service_.SetStatusListener(nullptr);
+}
 
 void ServiceApplication::BlockControlSignals() {
   const sigset_t set = ControlSignals();
@@ -86,7 +95,7 @@ void ServiceApplication::ServiceThread() {
     service_.ServiceStart();
   } catch (const std::exception& e) {
     // Linux's event log for a service is its standard error (the journal).
-    std::cerr << "vxsrv5914: start failed: " << e.what() << std::endl;
+    WriteToStderr(JournalPriority::Error, std::string("start failed: ") + e.what(), "vxsrv5914");
     Notify("STATUS=start failed");
     status_ = 1;
     mainLoop_.Quit();
@@ -120,7 +129,18 @@ void ServiceApplication::ServiceThread() {
         service_.ServiceShutdown();
         break;
       }
-      if (signal == SIGUSR1 && !paused) {
+      if (signal == SIGHUP) {
+        // The configuration is read where the cycles run, so never during one.
+        Notify("RELOADING=1");
+        mainLoop_.Post([this] {
+          try {
+            service_.ServiceReload();
+          } catch (const std::exception& e) {
+            WriteToStderr(JournalPriority::Error, e.what(), "vxsrv5914");
+          }
+          Notify("READY=1\nSTATUS=" + service_.Status());
+        });
+      } else if (signal == SIGUSR1 && !paused) {
         service_.ServicePause();
         paused = true;
         Notify("STATUS=" + service_.Status());

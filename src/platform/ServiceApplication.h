@@ -26,8 +26,26 @@ class TService {
   // Main thread, once the service thread has started the service, when the
   // host was asked for one cycle (--once). Returns the process exit status.
   virtual int RunOnce() = 0;
+  // Main thread, between cycles (never during one): the service manager
+  // asked the service to read its configuration again (SIGHUP).
+  virtual void ServiceReload() {}
   // A short line for the service manager's status display.
   virtual std::string Status() const { return {}; }
+
+  // Set by the host, before its threads start: called whenever Status()
+  // has changed outside the host's own events (after each cycle).
+  void SetStatusListener(std::function<void()> listener) { statusListener_ = std::move(listener); }
+
+ protected:
+  // Tells the host that Status() changed.
+  void StatusChanged() const {
+    if (statusListener_) {
+      statusListener_();
+    }
+  }
+
+ private:
+  std::function<void()> statusListener_;
 };
 
 // Work handed to the main thread (the timer's cycles run there).
@@ -51,10 +69,15 @@ class MainLoop {
 // answers control requests, which arrive as signals:
 //   SIGTERM, SIGINT  stop        SIGUSR1  pause
 //   SIGPWR           shutdown    SIGUSR2  continue
-// Under systemd (Type=notify) it reports READY, STATUS and STOPPING.
+//   SIGHUP           reload, handed to the main thread (after a running cycle)
+// Under systemd (Type=notify) it reports READY, STATUS (also whenever the
+// service says its status changed), RELOADING and STOPPING.
 class ServiceApplication {
  public:
   ServiceApplication(TService& service, MainLoop& mainLoop, bool once);
+  ~ServiceApplication();
+  ServiceApplication(const ServiceApplication&) = delete;
+  ServiceApplication& operator=(const ServiceApplication&) = delete;
 
   // Blocks the control signals in the calling thread and so in every thread
   // started after it; call at the very start of main.

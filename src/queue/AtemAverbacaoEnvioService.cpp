@@ -228,6 +228,8 @@ class FilaDaRodada {
 
   // Some item was inserted without its read-back.
   bool SemLeituras() const { return !semLeitura_.empty(); }
+  // Items inserted since the table was opened (or since Desfazer).
+  std::size_t Inseridos() const { return inseridos_; }
 
   // Every item inserted without its read-back could have been read back:
   // the queue reads whole, and each row of those numbers has a readable
@@ -259,6 +261,7 @@ class FilaDaRodada {
     }
     semLeituraDeVolta_ = false;
     semLeitura_.clear();
+    inseridos_ = 0;
     leituraFeita_ = false;
     pares_.reset();
   }
@@ -274,6 +277,7 @@ class FilaDaRodada {
     } else {
       repositorio_->Salvar(item);
     }
+    ++inseridos_;
   }
 
   // The pairs queued before the run, or nothing when they cannot stand in
@@ -320,6 +324,7 @@ class FilaDaRodada {
   bool leituraFeita_ = false;
   std::optional<std::map<Par, Origem>> pares_;
   std::set<std::int64_t> semLeitura_;  // numbers inserted without the read-back
+  std::size_t inseridos_ = 0;
 };
 
 // One walk over the candidates: the kind of each, its trace lines, its item.
@@ -388,6 +393,7 @@ void TAtemAverbacaoEnvioService::doSaveLog(std::string_view msg) const {
 }
 
 void TAtemAverbacaoEnvioService::EnviarParaFila() {
+  fresultado = TResultado{};
   std::unique_ptr<TAtemAverbacaoEnvioRepository> envioRepository;
   try {
     envioRepository = std::make_unique<TAtemAverbacaoEnvioRepository>(fdblogin, ffiltrosTela);
@@ -402,6 +408,7 @@ void TAtemAverbacaoEnvioService::EnviarParaFila() {
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("vcds := envioRepository.Listar; ") + e.what());
   }
+  fresultado.listados = vcds->RecordCount();
   if (vcds->IsEmpty()) {
     return;
   }
@@ -474,6 +481,7 @@ void TAtemAverbacaoEnvioService::GravarFila(db::MemTable& vcds) {
   }
 
   transacao->Commit();
+  fresultado.enfileirados = fila.Inseridos();
 }
 
 void TAtemAverbacaoEnvioService::SalvarFiltros() {

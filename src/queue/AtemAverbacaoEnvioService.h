@@ -4,6 +4,7 @@
 #include "platform/LogFile.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -44,6 +45,15 @@ class TAtemAverbacaoEnvioService {
   //   starting the transaction to the commit fails.
   void EnviarParaFila();
 
+  // What the latest EnviarParaFila did: the candidates listed and the items
+  // it inserted (0 when the run failed and was rolled back; inside a
+  // caller's transaction, what that transaction holds until it ends).
+  struct TResultado {
+    std::size_t listados = 0;
+    std::size_t enfileirados = 0;
+  };
+  const TResultado& Resultado() const { return fresultado; }
+
   // Stores the filter as the saved filter (row 1): updated when the row
   // exists, inserted otherwise. Database errors reach the caller unchanged.
   void SalvarFiltros();
@@ -58,6 +68,7 @@ class TAtemAverbacaoEnvioService {
   TEvolucao* fevolucao;
   TAtemAverbacaoFiltroModel& ffiltrosTela;
   LogFile flog;
+  TResultado fresultado;
 };
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include "atm/AtemWebService.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "platform/Journal.h"
 #include "queue/AtemAverbacaoEnvioService.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
@@ -35,7 +36,7 @@ TVXSRV5914_Service_Atem::TVXSRV5914_Service_Atem(Opcoes opcoes, MainLoop& mainLo
       Timer1([this] { Timer1Timer(); }) {
   dmPrincipal_.HTTPRIO1().Settings = opcoes_.http;
   // A certificate accepted although invalid is always on the record.
-  dmPrincipal_.HTTPRIO1().OnWarning = [this](const std::string& aviso) { doSaveLog(aviso); };
+  dmPrincipal_.HTTPRIO1().OnWarning = [this](const std::string& aviso) { doSaveLogAviso(aviso); };
   doSaveLog("ServiceCreate");
 }
 
@@ -65,8 +66,22 @@ void TVXSRV5914_Service_Atem::doSaveLogDetalhado(std::string_view msg) const {
   log_.Write(msg);
 }
 
-void TVXSRV5914_Service_Atem::doSaveLogErro(std::string_view msg) {
-  ++errosNoCiclo_;
+void TVXSRV5914_Service_Atem::doSaveLogAviso(std::string_view msg) const {
+  WriteToStderr(JournalPriority::Warning, msg, "vxsrv5914");
+  doSaveLog(msg);
+}
+
+void TVXSRV5914_Service_Atem::doSaveLogFalha(std::string_view msg) const {
+  WriteToStderr(JournalPriority::Error, msg, "vxsrv5914");
+  doSaveLog(msg);
+}
+
+void TVXSRV5914_Service_Atem::doSaveLogErro(TFase fase, std::string_view msg) {
+  metricas_.ContarErro(fase);
+  if (emCiclo_) {
+    ++ciclo_.erros[static_cast<std::size_t>(fase)];
+  }
+  WriteToStderr(JournalPriority::Error, msg, "vxsrv5914");
   doSaveLog(msg);
 }
 
@@ -92,7 +107,7 @@ void TVXSRV5914_Service_Atem::ServiceStart() {
   try {
     ConectarBancoDeDados();
   } catch (const std::exception& e) {
-    doSaveLog(std::string("Não foi possível conectar nom banco de dados. ") + e.what());
+    doSaveLogFalha(std::string("Não foi possível conectar nom banco de dados. ") + e.what());
     return;  // running, idle
   }
   doSaveLog("Buscando intervalo de sincronização");
@@ -105,7 +120,7 @@ void TVXSRV5914_Service_Atem::ServiceStart() {
                                    ? std::string(e.what())
                                    : "sem conexão com o banco de dados: " + falhaDeConexao_;
     try {
-      doSaveLog("Erro ao iniciar o serviço. Motivo: " + motivo);
+      doSaveLog("Erro ao iniciar o serviço. Motivo: " + motivo);  // the host says it on stderr
     } catch (const std::exception&) {
       // The reason still reaches standard error.
     }
@@ -119,7 +134,7 @@ void TVXSRV5914_Service_Atem::ServiceStart() {
 }
 
 void TVXSRV5914_Service_Atem::ArmarTemporizador() {
-  Timer1.SetInterval(IntervaloDoTemporizador(intervalo_, opcoes_.minutoMs));
+  Timer1.SetInterval(IntervaloDoTemporizador(intervalo_.load(), opcoes_.minutoMs));
   Timer1.SetEnabled(intervalo_ != 0);
 }
 
@@ -128,9 +143,9 @@ void TVXSRV5914_Service_Atem::ConectarBancoDeDados() {
   TAtemServiceArquivoBancoDeDados arquivo(spool_.SettingsFile());
   arquivo.ExigirServidor();
   if (arquivo.LegivelPorOutros()) {
-    doSaveLog("Aviso: o arquivo " + arquivo.Arquivo().string() +
-              " pode ser lido por outros usuários e guarda a senha do banco de dados;"
-              " restrinja-o ao usuário do serviço (chmod 600).");
+    doSaveLogAviso("Aviso: o arquivo " + arquivo.Arquivo().string() +
+                   " pode ser lido por outros usuários e guarda a senha do banco de dados;"
+                   " restrinja-o ao usuário do serviço (chmod 600).");
   }
   try {
     if (dblogin_.Connected()) {
@@ -140,9 +155,10 @@ void TVXSRV5914_Service_Atem::ConectarBancoDeDados() {
     falhaDeConexao_.clear();
   } catch (const std::exception& e) {
     falhaDeConexao_ = e.what();  // without the password: the session scrubs it
-    doSaveLog(std::string("Mensagem para o usuário: Erro ao tentar conectar no banco de dados.\r"
-                          "Mensagem para o desenvolvedor: ") +
-              e.what());
+    doSaveLogFalha(
+        std::string("Mensagem para o usuário: Erro ao tentar conectar no banco de dados.\r"
+                    "Mensagem para o desenvolvedor: ") +
+        e.what());
   }
 }
 
@@ -159,7 +175,8 @@ bool TVXSRV5914_Service_Atem::ReconectarBancoDeDados() {
     arquivo.ExigirServidor();
     dblogin_.Connect(arquivo.Servidor(), arquivo.Usuario(), arquivo.Senha());
   } catch (const std::exception& e) {
-    doSaveLogErro(std::string("Erro ao reconectar no banco de dados. Motivo: ") + e.what());
+    doSaveLogErro(TFase::Reconexao,
+                  std::string("Erro ao reconectar no banco de dados. Motivo: ") + e.what());
     return false;
   }
   doSaveLog("Conexão com o banco de dados restabelecida");
@@ -168,16 +185,20 @@ bool TVXSRV5914_Service_Atem::ReconectarBancoDeDados() {
 
 void TVXSRV5914_Service_Atem::BuscarConfiguracoes() {
   intervalo_ = 0;
+  intervalo_ = LerIntervalo();
+}
+
+std::uint32_t TVXSRV5914_Service_Atem::LerIntervalo() {
   db::Query q(dblogin_);
   q.SQL().Add("SELECT " + dblogin_.dialect().Nvl("INTERVALOSINCRONISMO", "0") +
               " AS INTERVALOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG WHERE ID = 1");
   q.Open();
   if (q.IsEmpty()) {
-    return;
+    return 0;
   }
   // A negative interval counts as 0 (idle); one beyond 32 bits is capped.
   const std::int64_t minutos = q.FieldByName("INTERVALOSINCRONISMO").AsInteger();
-  intervalo_ = static_cast<std::uint32_t>(
+  return static_cast<std::uint32_t>(
       std::clamp<std::int64_t>(minutos, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
@@ -192,18 +213,62 @@ void TVXSRV5914_Service_Atem::ServiceStop() {
 
 void TVXSRV5914_Service_Atem::ServicePause() {
   doSaveLog("ServicePause");
+  std::lock_guard lock(temporizadorMutex_);
   Timer1.SetEnabled(false);
   pausado_ = true;
 }
 
 void TVXSRV5914_Service_Atem::ServiceContinue() {
   doSaveLog("ServiceContinue");
+  std::lock_guard lock(temporizadorMutex_);
   pausado_ = false;
-  // Continuing re-arms the timer as the start left it: only with a session
-  // and an interval.
+  // Continuing re-arms the timer as the start (or the last reload) left it:
+  // only with a session and an interval.
   if (conectado_) {
     ArmarTemporizador();
   }
+}
+
+void TVXSRV5914_Service_Atem::ServiceReload() {
+  // A session lost since the start (or never made) is connected first, with
+  // the settings file read again.
+  if (!ReconectarBancoDeDados()) {
+    GravarMetricas();
+    return;
+  }
+  const bool primeiraLeitura = !conectado_;
+  const std::uint32_t anterior = intervalo_;
+  std::uint32_t novo = 0;
+  try {
+    novo = LerIntervalo();
+  } catch (const std::exception& e) {
+    doSaveLogErro(TFase::Configuracao,
+                  std::string("Erro ao reler a configuração. Motivo: ") + e.what());
+    GravarMetricas();
+    return;
+  }
+  std::string efeito;
+  {
+    std::lock_guard lock(temporizadorMutex_);
+    intervalo_ = novo;
+    conectado_ = true;
+    if (novo != anterior || primeiraLeitura) {
+      if (pausado_) {
+        efeito = "temporizador armado ao continuar";
+      } else {
+        ArmarTemporizador();  // a full new interval from now
+        efeito = novo == 0 ? "temporizador inativado" : "temporizador rearmado";
+      }
+    }
+  }
+  if (efeito.empty()) {
+    doSaveLog("Configuração relida: intervalo de sincronização inalterado, " +
+              std::to_string(novo) + " minuto(s)");
+  } else {
+    doSaveLog("Configuração relida: intervalo de sincronização alterado de " +
+              std::to_string(anterior) + " para " + std::to_string(novo) + " minuto(s), " + efeito);
+  }
+  StatusChanged();
 }
 
 void TVXSRV5914_Service_Atem::ServiceShutdown() {
@@ -212,17 +277,19 @@ void TVXSRV5914_Service_Atem::ServiceShutdown() {
 }
 
 std::string TVXSRV5914_Service_Atem::Status() const {
+  std::string estado;
   if (pausado_) {
-    return "Pausado";
+    estado = "Pausado";
+  } else if (!conectado_) {
+    estado = "Inativo: sem conexão com o banco de dados (veja o log em " +
+             spool_.Folder().string() + ")";
+  } else if (intervalo_ == 0) {
+    estado = "Inativo: intervalo de sincronização 0";
+  } else {
+    estado = "Ativo: um ciclo a cada " + std::to_string(intervalo_) + " minuto(s)";
   }
-  if (!conectado_) {
-    return "Inativo: sem conexão com o banco de dados (veja o log em " + spool_.Folder().string() +
-           ")";
-  }
-  if (intervalo_ == 0) {
-    return "Inativo: intervalo de sincronização 0";
-  }
-  return "Ativo: um ciclo a cada " + std::to_string(intervalo_) + " minuto(s)";
+  std::lock_guard lock(statusMutex_);
+  return statusDoCiclo_.empty() ? estado : estado + "; " + statusDoCiclo_;
 }
 
 void TVXSRV5914_Service_Atem::Timer1Timer() {
@@ -255,7 +322,6 @@ int TVXSRV5914_Service_Atem::RunOnce() {
   if (!processando_.compare_exchange_strong(livre, true)) {
     return 1;
   }
-  errosNoCiclo_ = 0;
   try {
     Processar();
   } catch (const std::exception& e) {
@@ -265,7 +331,7 @@ int TVXSRV5914_Service_Atem::RunOnce() {
   if (cicloIgnorado_) {
     return 3;  // another process was running the database's cycle
   }
-  return errosNoCiclo_ > 0 ? 2 : 0;
+  return ciclo_.Erros() > 0 ? 2 : 0;
 }
 
 void TVXSRV5914_Service_Atem::Processar() {
@@ -275,8 +341,22 @@ void TVXSRV5914_Service_Atem::Processar() {
     ~Guarda() { flag = false; }
   } guarda{processando_};
   cicloIgnorado_ = false;
+  ciclo_ = TResultadoDoCiclo{};
+  const auto inicio = std::chrono::steady_clock::now();
+  {
+    emCiclo_ = true;
+    struct EmCiclo {
+      bool& flag;
+      ~EmCiclo() { flag = false; }
+    } emCiclo{emCiclo_};
+    ExecutarFases();
+  }
+  FinalizarCiclo(inicio);
+}
 
+void TVXSRV5914_Service_Atem::ExecutarFases() {
   if (!ReconectarBancoDeDados()) {
+    ciclo_.motivo = "sem conexão com o banco de dados";
     return;
   }
 
@@ -287,6 +367,7 @@ void TVXSRV5914_Service_Atem::Processar() {
     return;
   }
   trava_ = &trava;
+  ciclo_.executado = true;
   struct TravaAtual {
     TTravaDoCiclo*& trava;
     ~TravaAtual() { trava = nullptr; }
@@ -297,7 +378,8 @@ void TVXSRV5914_Service_Atem::Processar() {
     doSaveLogDetalhado("01 Principal => CriarObjetosDoBancoDeDados;");
     CriarObjetosDoBancoDeDados();
   } catch (const std::exception& e) {
-    doSaveLogErro(std::string("Erro ao criar objetos do banco de dados. Motivo: ") + e.what());
+    doSaveLogErro(TFase::Objetos,
+                  std::string("Erro ao criar objetos do banco de dados. Motivo: ") + e.what());
   }
 
   if (trava.situacao() == TTravaDoCiclo::Situacao::SemLinha) {
@@ -306,9 +388,12 @@ void TVXSRV5914_Service_Atem::Processar() {
     // send nothing (it reads the row first), so nothing is lost by leaving
     // phases 2 and 3 to a cycle that can hold the lock.
     if (!TravarCiclo(trava)) {
+      ciclo_.executado = false;
       return;
     }
     if (trava.situacao() == TTravaDoCiclo::Situacao::SemLinha) {
+      ciclo_.executado = false;
+      ciclo_.motivo = "sem a configuração da integração (VXINTEGRACAOATEMCONFIG, ID 1)";
       doSaveLog(
           "Sem a configuração da integração (VXINTEGRACAOATEMCONFIG, ID 1), que trava o ciclo "
           "neste banco de dados: envio para fila e processamento da fila não executados");
@@ -323,7 +408,8 @@ void TVXSRV5914_Service_Atem::Processar() {
     doSaveLogDetalhado("02.01 Principal => EnviarDadosParaFila;");
     doSaveLog("Envio de dados para fila finalizado");
   } catch (const std::exception& e) {
-    doSaveLogErro(std::string("Erro ao enviar dados para fila. Motivo: ") + e.what());
+    doSaveLogErro(TFase::EnvioParaFila,
+                  std::string("Erro ao enviar dados para fila. Motivo: ") + e.what());
   }
 
   doSaveLog("Processamento da fila iniciada");
@@ -333,13 +419,55 @@ void TVXSRV5914_Service_Atem::Processar() {
     doSaveLogDetalhado("03.01 Principal => ProcessarFila;");
     doSaveLog("Processamento da fila finalizada");
   } catch (const std::exception& e) {
-    doSaveLogErro(std::string("Erro ao processar fila. Motivo: ") + e.what());
+    doSaveLogErro(TFase::ProcessamentoDaFila,
+                  std::string("Erro ao processar fila. Motivo: ") + e.what());
   }
 
   try {
     trava.Liberar();
   } catch (const std::exception& e) {
-    doSaveLogErro(std::string("Erro ao liberar a trava do ciclo. Motivo: ") + e.what());
+    doSaveLogErro(TFase::Trava,
+                  std::string("Erro ao liberar a trava do ciclo. Motivo: ") + e.what());
+  }
+}
+
+void TVXSRV5914_Service_Atem::FinalizarCiclo(std::chrono::steady_clock::time_point inicio) {
+  ciclo_.duracao = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  ciclo_.fim = log_.clock().Now();
+  ciclo_.fimUnix = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  {
+    std::lock_guard lock(statusMutex_);
+    statusDoCiclo_ = LinhaDeStatus(ciclo_);
+  }
+  metricas_.Registrar(ciclo_);
+  GravarMetricas();
+  StatusChanged();
+  // A skipped cycle has said why in its own line; one that ran sums up.
+  if (ciclo_.executado) {
+    doSaveLog(LinhaDeResumo(ciclo_));
+  }
+}
+
+// A metrics file that cannot be written costs one warning line, and one more
+// once it can be written again, not one per cycle.
+void TVXSRV5914_Service_Atem::GravarMetricas() {
+  if (opcoes_.arquivoMetricas.empty()) {
+    return;
+  }
+  try {
+    metricas_.Gravar(opcoes_.arquivoMetricas);
+  } catch (const std::exception& e) {
+    if (!metricasComFalha_) {
+      metricasComFalha_ = true;
+      doSaveLogAviso(std::string("Aviso: arquivo de métricas não gravado. Motivo: ") + e.what());
+    }
+    return;
+  }
+  if (metricasComFalha_) {
+    metricasComFalha_ = false;
+    doSaveLog("Arquivo de métricas gravado novamente: " + opcoes_.arquivoMetricas.string());
   }
 }
 
@@ -351,10 +479,13 @@ bool TVXSRV5914_Service_Atem::TravarCiclo(TTravaDoCiclo& trava) {
   } catch (const std::exception& e) {
     // Without knowing whether another process works the queue, none of the
     // cycle's work is safe.
-    doSaveLogErro(std::string("Erro ao travar o ciclo. Motivo: ") + e.what());
+    doSaveLogErro(TFase::Trava, std::string("Erro ao travar o ciclo. Motivo: ") + e.what());
+    ciclo_.motivo = "não foi possível travar o ciclo";
     return false;
   }
   cicloIgnorado_ = true;
+  ciclo_.motivo = "outro processo está processando este banco de dados" +
+                  (trava.Detentor().empty() ? std::string() : " (" + trava.Detentor() + ")");
   doSaveLog("Ciclo não executado: outro processo está processando este banco de dados" +
             (trava.Detentor().empty() ? std::string() : " (" + trava.Detentor() + ")"));
   return false;
@@ -377,8 +508,9 @@ void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {
       filtro = filtrosRepository.Buscar();
       doSaveLogDetalhado("09.01 Principal => servico.EnviarParaFila");
     } catch (const std::exception& e) {
-      doSaveLogErro(std::string("Erro ao buscar informações dos filtros salvos. Motivo: ") +
-                    e.what());
+      doSaveLogErro(
+          TFase::EnvioParaFila,
+          std::string("Erro ao buscar informações dos filtros salvos. Motivo: ") + e.what());
       filtro.reset();
     }
   }
@@ -391,9 +523,12 @@ void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {
   try {
     doSaveLogDetalhado("10 Principal => servico.EnviarParaFila");
     servico.EnviarParaFila();
+    ciclo_.envio = servico.Resultado();
     doSaveLogDetalhado("10.1 Principal => servico.EnviarParaFila");
   } catch (const std::exception& e) {
-    doSaveLogErro(std::string("Erro ao enviar dados para fila. Motivo: ") + e.what());
+    ciclo_.envio = servico.Resultado();
+    doSaveLogErro(TFase::EnvioParaFila,
+                  std::string("Erro ao enviar dados para fila. Motivo: ") + e.what());
   }
 }
 
@@ -405,15 +540,18 @@ void TVXSRV5914_Service_Atem::EnviarDadosParaFila() {
 void TVXSRV5914_Service_Atem::ProcessarFila() {
   TAtemWebService proc(dblogin_, &dmPrincipal_.HTTPRIO1(), nullptr, dmPrincipal_);
   // An item's error that does not end the pass is a cycle error all the same.
-  proc.SetRegistroDeErro([this](const std::string& mensagem) { doSaveLogErro(mensagem); });
+  proc.SetRegistroDeErro(
+      [this](const std::string& mensagem) { doSaveLogErro(TFase::ProcessamentoDaFila, mensagem); });
   TAtemAverbacaoFiltroModel filtro;
   filtro.SetNumCarInicial(0);
   filtro.SetNumCarFinal(9999999999.0);
   try {
     proc.Processar(filtro);
   } catch (const std::exception& e) {
+    ciclo_.fila = proc.Resultado();
     throw std::runtime_error(std::string("proc.Processar; >> ") + e.what());
   }
+  ciclo_.fila = proc.Resultado();
   // On Oracle the configuration row is the cycle's lock, held by a session of
   // its own: written there, it is committed when the lock is released.
   db::Session& sessaoConfig = SessaoDaConfiguracao();

@@ -6,10 +6,14 @@
 #include "platform/LogFile.h"
 #include "platform/ServiceApplication.h"
 #include "platform/ServiceTimer.h"
+#include "service/MetricasDoServico.h"
+#include "service/ResultadoDoCiclo.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -36,6 +40,9 @@ class TVXSRV5914_Service_Atem : public TService {
     // spool folder at hand) becomes a warning on standard error instead of
     // an error, so that the unit is written or removed all the same.
     bool logOpcional = false;
+    // Where the metrics are written after every cycle (Prometheus text
+    // format); empty: nowhere.
+    std::filesystem::path arquivoMetricas;
   };
 
   // Writes "ServiceCreate"; throws when the log cannot be written.
@@ -57,7 +64,12 @@ class TVXSRV5914_Service_Atem : public TService {
   void ServicePause() override;
   void ServiceContinue() override;
   void ServiceShutdown() override;
+  // SIGHUP: reads the configuration row's interval again (connecting first
+  // when the session is lost) and re-arms the timer when it changed; one
+  // line in the log either way.
+  void ServiceReload() override;
   int RunOnce() override;
+  // The state, and what the last cycle did.
   std::string Status() const override;
 
   // The timer's tick: hands a cycle to the main thread unless one is running.
@@ -66,12 +78,19 @@ class TVXSRV5914_Service_Atem : public TService {
   // The daily log's two writers: events and errors, and the numbered steps.
   void doSaveLog(std::string_view msg) const;
   void doSaveLogDetalhado(std::string_view msg) const;
+  // A warning line: also on standard error (priority 4 in the journal).
+  void doSaveLogAviso(std::string_view msg) const;
+  // An error line outside the cycle's phases (the start): also on standard
+  // error (priority 3 in the journal).
+  void doSaveLogFalha(std::string_view msg) const;
 
   const Spool& spool() const { return spool_; }
   db::Session& dblogin() { return dblogin_; }
   std::uint32_t intervalo() const { return intervalo_; }
   bool processando() const { return processando_; }
   const ServiceTimer& timer() const { return Timer1; }
+  // What the last cycle did (main thread).
+  const TResultadoDoCiclo& UltimoCiclo() const { return ciclo_; }
 
  protected:
   // One whole cycle: the three guarded phases, under the database's cycle
@@ -80,8 +99,9 @@ class TVXSRV5914_Service_Atem : public TService {
   virtual void CriarObjetosDoBancoDeDados();
   virtual void EnviarDadosParaFila();
   virtual void ProcessarFila();
-  // Writes an error line of the cycle; --once exits 2 after a cycle with one.
-  void doSaveLogErro(std::string_view msg);
+  // Writes an error line of a phase, also on standard error (priority 3 in
+  // the journal), and counts it; --once exits 2 after a cycle with one.
+  void doSaveLogErro(TFase fase, std::string_view msg);
 
  private:
   void ConectarBancoDeDados();
@@ -92,8 +112,16 @@ class TVXSRV5914_Service_Atem : public TService {
   // does nothing more.
   bool ReconectarBancoDeDados();
   void BuscarConfiguracoes();
+  // The configuration row's interval (0 without the row or below 0).
+  std::uint32_t LerIntervalo();
   void ArmarTemporizador();
   void ExecutarCiclo();
+  // The cycle's phases; returns early, with ciclo_.motivo, when skipped.
+  void ExecutarFases();
+  // After a cycle, run or skipped: the summary line (when it ran), the
+  // status line, the metrics file.
+  void FinalizarCiclo(std::chrono::steady_clock::time_point inicio);
+  void GravarMetricas();
   // Takes the database's cycle lock for this cycle; false when the cycle must
   // be skipped (another process holds it, or it could not be tried).
   bool TravarCiclo(TTravaDoCiclo& trava);
@@ -111,8 +139,16 @@ class TVXSRV5914_Service_Atem : public TService {
   std::atomic<bool> processando_{false};
   std::atomic<bool> pausado_{false};
   std::atomic<bool> conectado_{false};
-  std::atomic<int> errosNoCiclo_{0};
   std::string falhaDeConexao_;  // why the start's connection failed
+  // What the running (or the last) cycle did; main thread only.
+  TResultadoDoCiclo ciclo_;
+  bool emCiclo_ = false;
+  TMetricasDoServico metricas_;  // main thread only
+  bool metricasComFalha_ = false;
+  mutable std::mutex statusMutex_;
+  std::string statusDoCiclo_;  // LinhaDeStatus of the last cycle, under statusMutex_
+  // Pause, continue and reload decide about the timer one at a time.
+  std::mutex temporizadorMutex_;
   // The last cycle was skipped: another process held the database's cycle.
   std::atomic<bool> cicloIgnorado_{false};
   TTravaDoCiclo* trava_ = nullptr;  // the running cycle's lock

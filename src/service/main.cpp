@@ -138,6 +138,17 @@ int main(int argc, char** argv) {
   app.add_option("--atm-accept-invalid-cert", insecureHost,
                  "Accept an invalid TLS certificate from this one AT&M host (legacy endpoints "
                  "only; every call then writes a warning line to the log)");
+  std::string metricsFile;
+  app.add_option("--metrics-file", metricsFile,
+                 "After every cycle, write the service's metrics to this file in Prometheus's "
+                 "text format (for node_exporter's textfile collector; written to a temporary "
+                 "file of the same folder and renamed; default: none)")
+      // Absolute, so that a unit written by /INSTALL finds it from "/".
+      ->transform(
+          [](const std::string& path) {
+            return std::filesystem::weakly_canonical(std::filesystem::absolute(path)).string();
+          },
+          "", "absolute");
   std::string unitUser;
   app.add_option("--user", unitUser,
                  "With /INSTALL: the user the service runs as (User= of the unit)");
@@ -187,6 +198,7 @@ int main(int argc, char** argv) {
   opcoes.http.CAFile = caFile;
   opcoes.http.AcceptInvalidCertsForHost = insecureHost;
   opcoes.http.ChamadasSimultaneas = concurrency;
+  opcoes.arquivoMetricas = metricsFile;
   // Installing and uninstalling do not depend on the spool folder.
   opcoes.logOpcional = install || uninstall;
 

@@ -131,7 +131,10 @@ TEST_P(Reconnect, ALostDatabaseIsConnectedAgainAtTheStartOfTheNextCycle) {
   ASSERT_LT(before + 1, log.size());
   EXPECT_EQ(log[before], kReconectado) << JoinForMessage(log);
   EXPECT_EQ(log[before + 1], "Criando objetos do banco de dados") << JoinForMessage(log);
-  EXPECT_EQ(log.back(), "Processamento da fila finalizada") << JoinForMessage(log);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "Processamento da fila finalizada") << JoinForMessage(log);
+  EXPECT_EQ(log.back().rfind("Resumo do ciclo: ", 0), 0u) << JoinForMessage(log);
+  EXPECT_NE(log.back().find(", averbados 3, "), std::string::npos) << log.back();
   EXPECT_EQ(Count(log, kReconectado), 1u);
   EXPECT_EQ(Endorsed(), 5);
   EXPECT_EQ(QueueSize(), 0);

@@ -44,7 +44,22 @@ const std::vector<std::string> kCycle = {
     "03 Principal => ProcessarFila;",
     "03.01 Principal => ProcessarFila;",
     "Processamento da fila finalizada",
+    // An empty queue without a saved filter: all counts are 0, the queue was read.
+    "Resumo do ciclo: listados 0, enfileirados 0, averbados 0, recusados 0 (AT&M 0, nossos 0), "
+    "sem resultado 0, removidos sem envio 0 (sem cabeçalho 0, filial sem código AT&M 0, sem "
+    "documento 0, já averbados 0, tipo desconhecido 0), falhas 0, na fila 0, erros 0",
 };
+
+// The log with the duration taken off each cycle's summary line.
+std::vector<std::string> WithoutDurations(std::vector<std::string> log) {
+  for (auto& line : log) {
+    const std::size_t duration = line.rfind(", duração ");
+    if (line.rfind("Resumo do ciclo: ", 0) == 0 && duration != std::string::npos) {
+      line.resize(duration);
+    }
+  }
+  return log;
+}
 
 std::vector<std::string> StartLines(bool armed) {
   std::vector<std::string> lines = {"ServiceCreate", "ServiceStart", "Temporizado inativado",
@@ -79,7 +94,7 @@ class SpoolFixture {
     return args;
   }
 
-  std::vector<std::string> Log() const { return DailyLogMessages(spool_); }
+  std::vector<std::string> Log() const { return WithoutDurations(DailyLogMessages(spool_)); }
 
   bool LogHas(const std::string& line, std::size_t times = 1) const {
     return Count(Log(), line) >= times;
