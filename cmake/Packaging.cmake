@@ -115,6 +115,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME vxsrv5914)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
+# CPack indents the description's lines; an empty line separates paragraphs.
 # SOCI's database backends are loaded at run time, so no library dependency
 # names them: one of them is needed, the one of the site's database.
 set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS
@@ -124,15 +125,15 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_SUGGESTS
     "libsoci-postgresql4.0, libsoci-sqlite3-4.0, libsoci-odbc4.0")
 set(CPACK_DEBIAN_SERVICE_DESCRIPTION
     "AT&M cargo insurance endorsement service for NF-e and CT-e
- vxsrv5914 runs unattended next to the ERP database. At every tick of its
- timer it queues the outbound invoices (NF-e) and transport documents
- (CT-e) that the saved filter selects, sends each one to the AT&M web
- service to endorse its cargo insurance (averbação), records the answer and
- writes the insurer's data back into the invoice header.
- .
- The package runs it as a systemd service under a system user of its own,
- with the spool folder /var/spool/orvalis, and brings the operator command
- vxatm and a tmpfiles.d rule that prunes old exchange files and daily logs.")
+vxsrv5914 runs unattended next to the ERP database. At every tick of its
+timer it queues the outbound invoices (NF-e) and transport documents
+(CT-e) that the saved filter selects, sends each one to the AT&M web
+service to endorse its cargo insurance (averbação), records the answer and
+writes the insurer's data back into the invoice header.
+
+The package runs it as a systemd service under a system user of its own,
+with the spool folder /var/spool/orvalis, and brings the operator command
+vxatm and a tmpfiles.d rule that prunes old exchange files and daily logs.")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
     "${vx_packaging}/postinst;${vx_packaging}/prerm;${vx_packaging}/postrm")
 
@@ -140,9 +141,9 @@ set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME vxsrv5914-atm-simulator)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIMULATOR_DESCRIPTION
     "local AT&M endorsement web service for tests and homologation
- atm-simulator answers the SOAP calls of the vxsrv5914 cargo insurance
- endorsement service as AT&M does, over HTTP or HTTPS, with faults and odd
- answers on demand and a ledger of the calls it answered, so that the
- service can be tried without the insurer.")
+atm-simulator answers the SOAP calls of the vxsrv5914 cargo insurance
+endorsement service as AT&M does, over HTTP or HTTPS, with faults and odd
+answers on demand and a ledger of the calls it answered, so that the
+service can be tried without the insurer.")
 
 include(CPack)
