@@ -174,7 +174,13 @@ CREATE TABLE VXPRODUT (
 -- by every schema of the database; the tables are found along the caller's
 -- search path): a branch's own value, else the value of "99"; a name nobody
 -- knows raises an error.
-CREATE SCHEMA IF NOT EXISTS paramfilial
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'paramfilial') THEN
+    CREATE SCHEMA paramfilial;
+  END IF;
+END
+$$
 /
 CREATE OR REPLACE FUNCTION paramfilial.obtercomovarchar2(pnome TEXT, pfilial TEXT)
 RETURNS TEXT LANGUAGE plpgsql STABLE AS $$
