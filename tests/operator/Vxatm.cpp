@@ -1,0 +1,120 @@
+#include "operator/Vxatm.h"
+
+#include "support/ServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vx::test {
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+nlohmann::ordered_json VxatmResult::Json() const {
+  try {
+    return nlohmann::ordered_json::parse(out);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "vxatm's output is not JSON (" << e.what() << "):\n" << out << "\n" << err;
+    return nullptr;
+  }
+}
+
+std::vector<std::string> WithSpool(const std::filesystem::path& spool,
+                                   std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"--spool", spool.string()});
+  return arguments;
+}
+
+VxatmResult RunVxatm(const std::vector<std::string>& arguments, const std::string& input,
+                     const std::map<std::string, std::string>& environment) {
+  TempFolder folder;
+  const auto inPath = folder.Path() / "in";
+  const auto outPath = folder.Path() / "out";
+  const auto errPath = folder.Path() / "err";
+  std::ofstream(inPath, std::ios::binary) << input;
+
+  std::vector<std::string> args{VXATM_EXE};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const auto eq = entry.find('=');
+    env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
+  }
+  env.erase("ORVALIS_SPOOL");
+  for (const auto& [name, value] : environment) {
+    env[name] = value;
+  }
+  std::vector<std::string> envText;
+  for (const auto& [name, value] : env) {
+    envText.push_back(name + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (auto& e : envText) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, VXATM_EXE, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  VxatmResult result;
+  if (failed != 0) {
+    ADD_FAILURE() << "cannot start " << VXATM_EXE;
+    return result;
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (true) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "vxatm did not end in time";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.out = ReadAll(outPath);
+  result.err = ReadAll(errPath);
+  return result;
+}
+
+}  // namespace vx::test
