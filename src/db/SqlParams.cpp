@@ -87,8 +87,11 @@ class Scanner {
     i_ = stop;
   }
 
+  // Ends at a line feed or at a carriage return, as PostgreSQL's lexer ends
+  // it: the ERP joins lines with carriage returns alone, and SQLite, which
+  // ends a comment at a line feed only, never sees the comment.
   void LineComment() {
-    std::size_t end = text_.find('\n', i_);
+    std::size_t end = text_.find_first_of("\r\n", i_);
     if (end == std::string_view::npos) {
       end = text_.size();
     }
