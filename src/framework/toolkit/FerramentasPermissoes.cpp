@@ -119,11 +119,9 @@ std::string ScriptPermissao131(const db::Dialect& dialect, TTabelaPermissao tabe
                          "            AND CODFUNC   = " + std::to_string(matricula) +
                              "                                    ",
                          "            AND VXLIB.CODIGOA IS NOT NULL)                        "};
-  // SQLite ends a "--" comment at a line feed only.
-  const std::string quebra = dialect.IsSqlite() ? "\n" : "\r";
   std::string texto;
   for (const std::string& linha : linhas) {
-    texto += (texto.empty() ? "" : quebra) + linha;
+    texto += (texto.empty() ? "" : "\r") + linha;
   }
   return texto;
 }

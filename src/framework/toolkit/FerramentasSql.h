@@ -114,7 +114,7 @@ std::string FiltroPermissaoTotal(int matricula, int codTabela);
 // The condition ObterPermissao131 appends for a user without it.
 std::string CondicaoPermissao131(int matricula, int codTabela, std::string_view campo);
 // ObterScript_Permissao131_...: seven lines joined with carriage returns
-// (line breaks on SQLite, where a "--" comment runs to the line feed).
+// (the first a "--" comment, which the db layer ends at the carriage return).
 std::string ScriptPermissao131(const db::Dialect& dialect, TTabelaPermissao tabela,
                                std::string_view campo, int matricula);
 Linhas FiliaisPermitidas(const db::Dialect& dialect);
