@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include "AtmTestSupport.h"
 #include "atm/atem_web_service.h"
 
@@ -250,3 +253,39 @@ TEST(SimulatorResponderTest, RequestsOutsideTheContractGetAClientFault) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx::sim {
+namespace {
+
+// --help lists every fault the simulator knows, each once, by the name that
+// chooses it, and says what the ledger holds.
+TEST(SimulatorHelpTest, ListsEveryFaultAndTheLedgerFields) {
+  const std::string help = SimulatorHelp();
+  const std::size_t begin = help.find("Faults and odd answers");
+  const std::size_t end = help.find("\n\n", begin);
+  ASSERT_NE(begin, std::string::npos) << help;
+  std::set<Fault> listed;
+  std::size_t at = help.find('\n', begin) + 1;
+  while (at < end) {
+    const std::size_t lineEnd = help.find('\n', at);
+    const std::string line = help.substr(at, lineEnd - at);
+    at = lineEnd + 1;
+    const std::size_t nameBegin = line.find_first_not_of(' ');
+    const std::string name = line.substr(nameBegin, line.find(' ', nameBegin) - nameBegin);
+    const std::optional<Fault> fault = FaultFromName(name);
+    ASSERT_TRUE(fault.has_value()) << "not a fault name: " << name;
+    EXPECT_TRUE(listed.insert(*fault).second) << "listed twice: " << name;
+    EXPECT_EQ(FaultName(*fault), name);
+  }
+  // Every enumerator, None included, up to the last one.
+  EXPECT_EQ(listed.size(), static_cast<std::size_t>(Fault::EchoError) + 1);
+  for (const char* field : {"operation", "codatm", "chave", "outcome", "remote_port"}) {
+    EXPECT_NE(help.find(std::string("  ") + field + " "), std::string::npos) << field;
+  }
+  for (const char* endpoint : {"/control?fault=", "/ledger", "/ledger/reset", "/stats"}) {
+    EXPECT_NE(help.find(endpoint), std::string::npos) << endpoint;
+  }
+}
+
+}  // namespace
+}  // namespace vx::sim

@@ -316,24 +316,25 @@ namespace {
 struct FaultNameEntry {
   Fault Kind;
   std::string_view Name;
+  std::string_view Description;  // for --help
 };
 
 constexpr FaultNameEntry kFaultNames[] = {
-    {Fault::None, "NONE"},
-    {Fault::SoapFault, "FAULT"},
-    {Fault::Http500, "HTTP500"},
-    {Fault::Html, "HTML"},
-    {Fault::Slow, "SLOW"},
-    {Fault::Drop, "DROP"},
-    {Fault::Latin1, "LATIN1"},
-    {Fault::Latin1Undeclared, "LATIN1NODECL"},
-    {Fault::Latin1AsUtf8, "LATIN1ASUTF8"},
-    {Fault::OddFields, "ODD"},
-    {Fault::NoOutcome, "EMPTY"},
-    {Fault::BigInsurerData, "BIGDATA"},
-    {Fault::HugeValue, "HUGEVALUE"},
-    {Fault::EchoFault, "ECHO"},
-    {Fault::EchoError, "ECHOERR"},
+    {Fault::None, "NONE", "no fault: clears what /control set"},
+    {Fault::SoapFault, "FAULT", "a SOAP Fault with HTTP status 500"},
+    {Fault::Http500, "HTTP500", "HTTP status 500, plain text, no envelope"},
+    {Fault::Html, "HTML", "HTTP status 200 with an HTML page (a proxy's maintenance page)"},
+    {Fault::Slow, "SLOW", "the answer waits --slow-ms (a client timeout)"},
+    {Fault::Drop, "DROP", "headers, then the connection is closed before the body"},
+    {Fault::Latin1, "LATIN1", "the answer in ISO-8859-1, declared in Content-Type and XML"},
+    {Fault::Latin1Undeclared, "LATIN1NODECL", "the answer in ISO-8859-1, declared nowhere"},
+    {Fault::Latin1AsUtf8, "LATIN1ASUTF8", "the answer in ISO-8859-1 while declaring UTF-8"},
+    {Fault::OddFields, "ODD", "endorsed, dhAverbacao \"2024-03-05 10:20:30\" and TpDoc \"NFe\""},
+    {Fault::NoOutcome, "EMPTY", "an answer with neither Erros nor Averbado"},
+    {Fault::BigInsurerData, "BIGDATA", "endorsed, insurer texts longer than the ERP's columns"},
+    {Fault::HugeValue, "HUGEVALUE", "endorsed, ValorAverbado 1e20"},
+    {Fault::EchoFault, "ECHO", "a SOAP Fault whose text repeats the request, password included"},
+    {Fault::EchoError, "ECHOERR", "a refusal (012) whose description repeats the password"},
 };
 
 }  // namespace
@@ -349,6 +350,43 @@ std::optional<Fault> FaultFromName(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+std::string SimulatorHelp() {
+  std::string text =
+      "Endpoints:\n"
+      "  GET  /20/index.soap?wsdl        the service description, naming this server\n"
+      "  POST /20/index.soap             averbaNFe, averbaCTe, declaraMDFe, AddBackMail\n"
+      "  POST /control?fault=F&count=N   the next N SOAP calls get fault F (default N 1)\n"
+      "                                  curl -d '' 'http://HOST:PORT/control?fault=SLOW&count=2'\n"
+      "  GET  /ledger                    the calls answered so far, as JSON (below)\n"
+      "  POST /ledger/reset              empties the ledger and zeroes /stats\n"
+      "  GET  /stats                     {\"wsdl\": N, \"soap\": N}: requests received\n"
+      "\n"
+      "Faults and odd answers, by /control or by a codatm with the fault's name (any case):\n";
+  for (const FaultNameEntry& entry : kFaultNames) {
+    std::string name(entry.Name);
+    name.resize(std::max<std::size_t>(name.size() + 2, 14), ' ');
+    text += "  " + name + std::string(entry.Description) + "\n";
+  }
+  text +=
+      "\n"
+      "Refusals (Erros, Codigo and Descricao) of a call without a fault: 001 malformed XML, 002 "
+      "not\n"
+      "the document the operation takes, 003 an event that is not a cancellation, 004 no valid\n"
+      "access key, 005 no valid total value; with --users: 010 unknown user or wrong password,\n"
+      "011 a codatm the user does not have. Anything else is endorsed (Averbado, DadosSeguro).\n"
+      "\n"
+      "Ledger: one JSON object per SOAP call answered, in the order answered:\n"
+      "  operation     averbaNFe, averbaCTe, declaraMDFe or AddBackMail\n"
+      "  codatm        the branch's AT&M code the call carried\n"
+      "  chave         the document's access key (44 digits) when the XML holds one\n"
+      "  outcome       \"Averbado\", \"Declarado\", \"Enviado\", \"Erro <code>\" or the fault's "
+      "name\n"
+      "  remote_port   the client's port: calls on one kept-alive connection share it\n"
+      "A call counts once per request received, so a document the client sent twice shows\n"
+      "twice; e.g. curl -s http://HOST:PORT/ledger | jq -r '.[] | .chave + \" \" + .outcome'\n";
+  return text;
 }
 
 std::string FaultName(Fault fault) {

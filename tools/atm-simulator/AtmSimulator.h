@@ -44,7 +44,11 @@ enum class Fault {
   EchoError,         // "ECHOERR": a refusal whose description repeats the password
 };
 
-// The names above (and "NONE"); letter case ignored.
+// The names above (and "NONE"); letter case ignored. nullopt for another
+// name; an empty one is None.
+std::optional<Fault> FaultFromName(std::string_view name);
+std::string FaultName(Fault fault);
+
 struct SimulatorOptions {
   std::string Host = "127.0.0.1";
   int Port = 0;          // 0: a free port
@@ -75,6 +79,10 @@ struct LedgerEntry {
 };
 
 std::string LedgerJson(const std::vector<LedgerEntry>& entries);
+
+// What --help prints after the options: the endpoints, every fault by name,
+// the refusals and how to read the ledger.
+std::string SimulatorHelp();
 
 // The service description naming `endpoint` as the address of the port.
 std::string WsdlDocument(const std::string& endpoint);

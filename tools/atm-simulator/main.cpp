@@ -50,13 +50,7 @@ int main(int argc, char** argv) {
   app.add_option("--users", options.UsersFile,
                  "Accepted users, lines \"usuario;senha;codatm1,codatm2\" (default: all)")
       ->check(CLI::ExistingFile);
-  app.footer(
-      "Faults and odd answers, chosen by POST /control?fault=NAME&count=N or by a codatm of that\n"
-      "name: FAULT (SOAP fault), HTTP500, HTML, SLOW, DROP; LATIN1, LATIN1NODECL, LATIN1ASUTF8\n"
-      "(ISO-8859-1 declared, undeclared, declared as UTF-8), ODD (unusual dhAverbacao and\n"
-      "TpDoc), EMPTY (neither Erros nor Averbado), BIGDATA (insurer texts longer than the ERP's\n"
-      "columns), HUGEVALUE (ValorAverbado 1e20), ECHO and ECHOERR (a fault or a refusal that\n"
-      "repeats the password). GET /ledger lists the calls answered.");
+  app.footer(vx::sim::SimulatorHelp());
   CLI11_PARSE(app, argc, argv);
   options.Latency = std::chrono::milliseconds(latencyMs);
   options.SlowDelay = std::chrono::milliseconds(slowMs);
