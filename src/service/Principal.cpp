@@ -268,6 +268,7 @@ void TVXSRV5914_Service_Atem::ServiceReload() {
     doSaveLog("Configuração relida: intervalo de sincronização alterado de " +
               std::to_string(anterior) + " para " + std::to_string(novo) + " minuto(s), " + efeito);
   }
+  GravarMetricas();
   StatusChanged();
 }
 
