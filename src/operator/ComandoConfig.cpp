@@ -25,7 +25,7 @@ class TSemEco {
   }
   ~TSemEco() {
     if (fativo) {
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &fantes);
+      tcsetattr(STDIN_FILENO, TCSANOW, &fantes);
     }
   }
   TSemEco(const TSemEco&) = delete;
@@ -60,8 +60,10 @@ void Mostrar(TSaida& saida, const TAtemConfiguracaoModel& config, const DateTime
 std::string LerSenha(std::istream& in, std::ostream& err, bool terminal) {
   std::string senha;
   if (terminal) {
-    err << "AT&M password: " << std::flush;
+    // The echo goes off before the prompt shows: nothing typed after the
+    // prompt is ever echoed.
     TSemEco semEco;
+    err << "AT&M password: " << std::flush;
     std::getline(in, senha);
     err << '\n';
   } else {

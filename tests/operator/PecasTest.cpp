@@ -116,6 +116,45 @@ TEST(EstadoSystemd, ReadsSystemctlShow) {
   EXPECT_FALSE(EstadoDaUnidade("x.service", "/nonexistent/systemd/system"));
 }
 
+// A systemctl of our own first on the PATH, for the life of the object.
+class FakeSystemctl {
+ public:
+  explicit FakeSystemctl(const std::string& script) {
+    const auto path = folder_.Path() / "systemctl";
+    std::ofstream(path) << "#!/bin/sh\n" << script;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    const char* old = std::getenv("PATH");
+    oldPath_ = old ? old : "";
+    setenv("PATH", (folder_.Path().string() + ":" + oldPath_).c_str(), 1);
+  }
+  ~FakeSystemctl() { setenv("PATH", oldPath_.c_str(), 1); }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
+
+ private:
+  test::TempFolder folder_;
+  std::string oldPath_;
+};
+
+TEST(EstadoSystemd, AsksSystemctlAboutTheUnit) {
+  {
+    FakeSystemctl systemctl(
+        "printf 'ActiveState=active\\nSubState=running\\nStatusText=%s\\n' \"$*\"\n");
+    const auto estado = EstadoDaUnidade("VXSRV5914_Service_Atem", systemctl.Folder());
+    ASSERT_TRUE(estado);
+    EXPECT_EQ(estado->ActiveState, "active");
+    EXPECT_EQ(estado->SubState, "running");
+    EXPECT_EQ(estado->StatusText,
+              "show --no-pager -p ActiveState,SubState,StatusText VXSRV5914_Service_Atem");
+    EXPECT_EQ(estado->Erro, "");
+  }
+  {
+    FakeSystemctl systemctl("exit 1\n");
+    const auto estado = EstadoDaUnidade("x", systemctl.Folder());
+    ASSERT_TRUE(estado);
+    EXPECT_EQ(estado->Erro, "systemctl show failed");
+  }
+}
+
 TEST(Saida, AlignedTablesAndMaskedPasswords) {
   std::ostringstream texto;
   TSaida saida(texto, false);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -114,6 +115,77 @@ VxatmResult RunVxatm(const std::vector<std::string>& arguments, const std::strin
   }
   result.out = ReadAll(outPath);
   result.err = ReadAll(errPath);
+  return result;
+}
+
+VxatmTerminalResult RunVxatmOnTerminal(const std::vector<std::string>& arguments,
+                                       const std::string& prompt, const std::string& answer) {
+  VxatmTerminalResult result;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return result;
+  }
+  const std::string slave = ptsname(master);
+  TempFolder folder;
+  const auto outPath = folder.Path() / "out";
+
+  std::vector<std::string> args{VXATM_EXE};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, master);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, VXATM_EXE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    close(master);
+    ADD_FAILURE() << "cannot start " << VXATM_EXE;
+    return result;
+  }
+  bool answered = prompt.empty();
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        result.terminal.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    if (!answered && result.terminal.find(prompt) != std::string::npos) {
+      // vxatm turns the echo off before it writes the prompt.
+      const std::string typed = answer + "\n";
+      EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+      answered = true;
+    }
+    if (!ended && waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (ended && (p.revents & POLLIN) == 0) {
+      break;
+    }
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "vxatm did not end in time; the terminal showed:\n" << result.terminal;
+  }
+  close(master);
+  result.out = ReadAll(outPath);
   return result;
 }
 

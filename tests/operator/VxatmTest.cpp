@@ -5,7 +5,7 @@
 #include "db/Query.h"
 #include "e2e/CycleFixture.h"
 #include "operator/Vxatm.h"
-#include "schema/AtemConfiguracaoRepository.h"
+#include "queue/AtemFilaRepository.h"
 
 #include <gtest/gtest.h>
 
@@ -519,6 +519,38 @@ TEST_P(Vxatm, CheckReachesTheDatabaseAndAtm) {
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(Vxatm);
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+class VxatmTerminal : public Vxatm {};
+
+TEST_P(VxatmTerminal, PasswordPromptWithoutEchoAndAProgressBar) {
+  const auto result = RunVxatmOnTerminal(WithSpool(spool_, {"config", "set", "--password"}),
+                                         "AT&M password: ", "t3rm-s3nha");
+  ASSERT_EQ(result.status, 0) << result.terminal;
+  EXPECT_EQ(result.terminal.find("t3rm-s3nha"), std::string::npos) << result.terminal;
+  EXPECT_EQ(Text("SELECT SENHAWEBSERVICE AS V FROM VXINTEGRACAOATEMCONFIG"), "t3rm-s3nha");
+  EXPECT_EQ(result.out.find("t3rm-s3nha"), std::string::npos) << result.out;
+
+  // Rows walked with standard error on a terminal: a bar, wiped at the end;
+  // standard output (a file) holds only the table.
+  TAtemFilaRepository(*session).Inserir(TAtemFilaModel(DateTime{}, 7, "AVERBARNFE"));
+  const auto list = RunVxatmOnTerminal(WithSpool(spool_, {"queue", "list"}));
+  ASSERT_EQ(list.status, 0) << list.terminal;
+  EXPECT_NE(list.terminal.find("queue list [" + std::string(30, '#') + "] 1/1"), std::string::npos)
+      << list.terminal;
+  EXPECT_EQ(list.out.find('#'), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("AVERBARNFE"), std::string::npos) << list.out;
+  // Not on a terminal: no bar.
+  const auto plain = Run({"queue", "list"});
+  EXPECT_EQ(plain.err, "");
+}
+
+VX_INSTANTIATE_ENGINE_TESTS(VxatmTerminal);
 
 }  // namespace
 }  // namespace vx::test
