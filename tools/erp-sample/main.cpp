@@ -3,6 +3,7 @@
 
 #include "erp-sample/ErpSample.h"
 #include "erp-sample/IntegrationSetup.h"
+#include "erp-sample/RoutineSchema.h"
 
 #include <CLI/CLI.hpp>
 
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
   app.add_option("--first-transaction", options.firstTransaction,
                  "first NUMTRANSVENDA (default: after the highest)");
   app.add_flag("--schema-only", schemaOnly, "only create the tables (when missing)");
+  bool routines = false;
+  app.add_flag("--routines", routines,
+               "also create the routine framework's tables (VXCONSUM, parameters, routines and "
+               "grants, branches, users, customers, suppliers, products) with sample rows, when "
+               "missing");
   vx::sample::IntegrationSettings integration;
   app.add_option("--atm-url", integration.atmUrl,
                  "also write the service's configuration row with this AT&M service "
@@ -122,6 +128,11 @@ int main(int argc, char** argv) {
     if (!vx::sample::ErpSchemaExists(session)) {
       vx::sample::CreateErpSchema(session);
       std::cout << "created the ERP tables (" << session.dialect().Name() << ")\n";
+    }
+    if (routines && !vx::sample::RoutineTablesExist(session)) {
+      vx::sample::CreateRoutineTables(session);
+      std::cout << "created the routine framework's tables with sample rows ("
+                << session.dialect().Name() << ")\n";
     }
     if (!integration.atmUrl.empty()) {
       integration.savedFilter = !noFilter;
