@@ -13,7 +13,7 @@ namespace {
 Json SeguroJson(db::MemTable& tabela) {
   tabela.First();
   const auto valor = tabela.FieldByName("VLRAVERBACAO");
-  return Json{{"invoice", tabela.FieldByName("NUMNOTA").AsFloat()},
+  return Json{{"invoice", NumeroJson(tabela.FieldByName("NUMNOTA").AsFloat())},
               {"kind", Texto(tabela.FieldByName("ESPECIE"))},
               {"branch", Texto(tabela.FieldByName("CODFILIAL"))},
               {"endorsement_number", tabela.FieldByName("NUMEROAVERBACAO").IsNull()
@@ -53,7 +53,7 @@ int Backfill(TContexto& contexto, const std::string& transacao) {
 
   auto& saida = contexto.saida();
   if (saida.Json()) {
-    saida.Documento(Json{{"transaction", numero},
+    saida.Documento(Json{{"transaction", NumeroJson(numero)},
                          {"result", resultado},
                          {"before", seguroAntes},
                          {"after", seguroDepois}});

@@ -41,7 +41,7 @@ int FilaList(TContexto& contexto) {
   if (saida.Json()) {
     Json lista = Json::array();
     for (const auto& item : itens) {
-      lista.push_back(Json{{"transaction", item.numTransVenda},
+      lista.push_back(Json{{"transaction", NumeroJson(item.numTransVenda)},
                            {"kind", item.tipo},
                            {"queued_at", DataHoraJson(item.incluido)}});
     }

@@ -29,9 +29,9 @@ Json LinhaJson(const db::MemTable& tabela, bool comResposta) {
   Json json;
   json["logged_at"] = DataHoraJson(tabela.FieldByName("DTLOG").AsDateTime());
   json["branch"] = Texto(tabela.FieldByName("CODFILIAL"));
-  json["transaction"] = tabela.FieldByName("NUMTRANSVENDA").AsFloat();
+  json["transaction"] = NumeroJson(tabela.FieldByName("NUMTRANSVENDA").AsFloat());
   if (tabela.HasField("NUMNOTA")) {
-    json["invoice"] = tabela.FieldByName("NUMNOTA").AsFloat();
+    json["invoice"] = NumeroJson(tabela.FieldByName("NUMNOTA").AsFloat());
   }
   json["kind"] = Texto(tabela.FieldByName("TIPOENVIO"));
   const bool recusado = !tabela.FieldByName("CODERROATEM").IsNull();
@@ -131,7 +131,7 @@ int LogShow(TContexto& contexto, const std::string& transacao) {
   }
   auto& saida = contexto.saida();
   if (saida.Json()) {
-    saida.Documento(Json{{"transaction", numero}, {"rows", linhas}});
+    saida.Documento(Json{{"transaction", NumeroJson(numero)}, {"rows", linhas}});
     return kSucesso;
   }
   if (linhas.empty()) {

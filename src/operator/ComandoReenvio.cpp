@@ -43,7 +43,7 @@ int Reenviar(TContexto& contexto, const std::string& transacao) {
   auto& saida = contexto.saida();
   if (saida.Json()) {
     saida.Documento(
-        Json{{"transaction", numero},
+        Json{{"transaction", NumeroJson(numero)},
              {"kind", tipo},
              {"queued", !jaNaFila},
              {"already_queued", jaNaFila},

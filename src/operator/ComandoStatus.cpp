@@ -107,7 +107,7 @@ Json LerBanco(TContexto& contexto, int& codigo) {
     recusa->First();
     json["last_refusal"] =
         Json{{"logged_at", DataHoraJson(recusa->FieldByName("DTLOG").AsDateTime())},
-             {"transaction", recusa->FieldByName("NUMTRANSVENDA").AsFloat()},
+             {"transaction", NumeroJson(recusa->FieldByName("NUMTRANSVENDA").AsFloat())},
              {"branch", Texto(recusa->FieldByName("CODFILIAL"))},
              {"kind", Texto(recusa->FieldByName("TIPOENVIO"))},
              {"error_code", Texto(recusa->FieldByName("CODERROATEM"))},

@@ -73,11 +73,11 @@ Json FiltroJson(const TAtemAverbacaoFiltroModel& filtro) {
   json["freight_sender"] = filtro.FreteDespachoRemetente();
   json["freight_recipient"] = filtro.FreteDespachoDestinatario();
   json["freight_none"] = filtro.FreteDespachoSemTransporte();
-  json["invoice_from"] = filtro.NumNotaInicial();
-  json["invoice_to"] = filtro.NumNotaFinal();
-  json["load_from"] = filtro.NumCarInicial();
-  json["load_to"] = filtro.NumCarFinal();
-  json["transaction"] = filtro.NumTransVenda();
+  json["invoice_from"] = NumeroJson(filtro.NumNotaInicial());
+  json["invoice_to"] = NumeroJson(filtro.NumNotaFinal());
+  json["load_from"] = NumeroJson(filtro.NumCarInicial());
+  json["load_to"] = NumeroJson(filtro.NumCarFinal());
+  json["transaction"] = NumeroJson(filtro.NumTransVenda());
   return json;
 }
 

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace vx::operador {
 
 void TSaida::Documento(const operador::Json& documento) {
-  fout << documento.dump(2) << '\n';
+  // A text that is not valid UTF-8 (a database in another code page) shows
+  // with replacement characters rather than ending the command.
+  fout << documento.dump(2, ' ', false, operador::Json::error_handler_t::replace) << '\n';
 }
 
 void TSaida::Tabela(const std::vector<std::string>& titulos,
@@ -69,6 +72,13 @@ std::string Inteiro(double numero) {
   char texto[32];
   std::snprintf(texto, sizeof texto, "%.0f", numero);
   return texto;
+}
+
+operador::Json NumeroJson(double numero) {
+  if (std::floor(numero) == numero && std::fabs(numero) < 9e15) {
+    return static_cast<std::int64_t>(numero);
+  }
+  return numero;
 }
 
 std::string Celula(const operador::Json& valor) {

@@ -61,5 +61,7 @@ class TSaida {
 std::string Celula(const operador::Json& valor);
 // A whole number kept in a double (transaction and document numbers).
 std::string Inteiro(double numero);
+// The same as JSON: an integer when whole, else the double.
+operador::Json NumeroJson(double numero);
 
 }  // namespace vx::operador
