@@ -352,6 +352,19 @@ TEST_P(TravasTest, AFailedLockKeepsTheLocksTakenBefore) {
   EXPECT_THROW(segunda.Open(), std::exception);
 }
 
+TEST_P(TravasTest, AFailingQueryWhileLockingFailsAlone) {
+  EXPECT_TRUE(ferramentas->BloquearRegistro("VXFILIAL", "CODIGO = '2'"));
+  EXPECT_THROW(ferramentas->SQLConsulta("X", "VXNADA"), std::exception);
+  EXPECT_THROW(ferramentas->ExisteNoBancoDados("SELECT 1 FROM VXNADA"), std::exception);
+  EXPECT_EQ(ferramentas->SQLConsulta("CLIENTE", "VXCLIENT", "CODCLI = 2"),
+            db::Value(std::string("Padaria Pão Quente")));
+  auto outra = NewSession();
+  db::Transaction transacao(*outra);
+  db::Query trava(*outra);
+  trava.SQL().Add("SELECT 1 FROM VXFILIAL WHERE CODIGO = '2' FOR UPDATE NOWAIT");
+  EXPECT_THROW(trava.Open(), std::exception);  // still held
+}
+
 // The second allocation waits for the session that holds the row, and takes
 // the number that session left.
 TEST_P(TravasTest, AnAllocationWaitsForTheRowsHolder) {

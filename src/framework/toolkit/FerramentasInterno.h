@@ -3,6 +3,7 @@
 // Shared by the toolkit's files; not part of its interface.
 
 #include "db/Query.h"
+#include "db/Savepoint.h"
 #include "db/Session.h"
 
 #include <string>
@@ -57,6 +58,20 @@ inline void Preparar(db::Query& query, const std::vector<std::string>& linhas,
   for (const auto& [nome, valor] : nomes) {
     query.ParamByName(nome).SetAsString(valor);
   }
+}
+
+// Opens a query of the second session. While a transaction is open there
+// (the locks of BloquearRegistro), a failure on PostgreSQL would abort it:
+// the query then runs under a savepoint, so that it fails alone, as it does
+// on the other engines.
+inline void Abrir(db::Query& query, db::Session& sessao) {
+  if (!sessao.InTransaction() || !sessao.dialect().IsPostgreSql()) {
+    query.Open();
+    return;
+  }
+  db::Savepoint ponto(sessao);
+  query.Open();
+  ponto.Release();
 }
 
 }  // namespace vx::framework::detail

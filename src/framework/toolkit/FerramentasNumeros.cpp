@@ -181,7 +181,7 @@ db::Value TVXFerramentas::SQLConsulta(std::string_view psCampo, std::string_view
   db::Session& sessao = GetSegundaSessao();
   db::Query query(sessao);
   detail::Preparar(query, ferramentas_sql::Consulta(sessao.dialect(), psCampo, psTabela, psFiltro));
-  query.Open();
+  detail::Abrir(query, sessao);
   return PrimeiroValor(query);
 }
 
@@ -190,7 +190,7 @@ db::Value TVXFerramentas::ConsultarDual(const std::string& expressao, const deta
   db::Query query(sessao);
   detail::Preparar(query, ferramentas_sql::Consulta(sessao.dialect(), expressao, "DUAL", {}),
                    nomes);
-  query.Open();
+  detail::Abrir(query, sessao);
   return PrimeiroValor(query);
 }
 
@@ -231,7 +231,7 @@ double TVXFerramentas::ProximoSequence(std::string_view psNomeSequence) {
                    sessao.dialect().IsPostgreSql()
                        ? detail::Nomes{{"SEQUENCE_NAME", std::string(psNomeSequence)}}
                        : detail::Nomes{});
-  query.Open();
+  detail::Abrir(query, sessao);
   return ComoNumero(PrimeiroValor(query));
 }
 
@@ -245,7 +245,7 @@ double TVXFerramentas::ValorAtualSequence(std::string_view psNomeSequence) {
                    sessao.dialect().IsPostgreSql()
                        ? detail::Nomes{{"SEQUENCE_NAME", std::string(psNomeSequence)}}
                        : detail::Nomes{});
-  query.Open();
+  detail::Abrir(query, sessao);
   return ComoNumero(PrimeiroValor(query));
 }
 

@@ -310,9 +310,10 @@ bool TVXFerramentas::ExisteNoBancoDados(std::string_view psSQL) {
 }
 
 bool TVXFerramentas::ExisteComNomes(const std::string& texto, const detail::Nomes& nomes) {
-  db::Query query(GetSegundaSessao());
+  db::Session& sessao = GetSegundaSessao();
+  db::Query query(sessao);
   detail::Preparar(query, {texto}, nomes);
-  query.Open();
+  detail::Abrir(query, sessao);
   const bool existe = !query.IsEmpty();
   query.Close();
   return existe;
