@@ -1,58 +1,22 @@
 // The package's tmpfiles.d rule, run by systemd-tmpfiles on a scratch root:
 // exchange files and daily logs older than the age go, nothing else of the
 // spool folder ever does.
+#include "RunProgram.h"
 #include "support/ServiceProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vx {
 namespace {
 
 const std::filesystem::path kRule =
     std::filesystem::path(VX_SOURCE_DIR) / "packaging" / "vxsrv5914.tmpfiles";
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs a program to its end; its exit status, or -1.
-int RunProgram(const std::vector<std::string>& arguments, std::string* err) {
-  test::TempFolder output;
-  const std::string errPath = (output.Path() / "stderr").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen(errPath.c_str(), "w", stderr) == nullptr ||
-        std::freopen("/dev/null", "w", stdout) == nullptr) {
-      _exit(126);
-    }
-    std::vector<char*> argv;
-    std::vector<std::string> copy = arguments;
-    for (std::string& a : copy) {
-      argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-    return -1;
-  }
-  *err = ReadAll(errPath);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Entry {
   std::string path;  // under the spool folder; a trailing "/" makes a folder
@@ -86,10 +50,11 @@ class RetentionRule : public ::testing::Test {
 
   // systemd-tmpfiles --clean with the rule file, on the scratch root.
   void Clean(const std::filesystem::path& rule) {
+    std::string out;
     std::string err;
-    ASSERT_EQ(RunProgram(
+    ASSERT_EQ(test::RunProgram(
                   {"systemd-tmpfiles", "--clean", "--root=" + root_.Path().string(), rule.string()},
-                  &err),
+                  &out, &err),
               0)
         << err;
   }
@@ -149,7 +114,7 @@ TEST_F(RetentionRule, RemovesOldExchangeFilesAndDailyLogsOnly) {
 // An administrator keeps the files for another time with a copy of the rule
 // in /etc/tmpfiles.d/ where only the age differs.
 TEST_F(RetentionRule, TheAgeIsTheOnlyThingToChange) {
-  const std::string rule = ReadAll(kRule);
+  const std::string rule = test::ReadWholeFile(kRule);
   std::string copy = rule;
   std::size_t ages = 0;
   for (std::size_t at = copy.find("mM:90d"); at != std::string::npos;
