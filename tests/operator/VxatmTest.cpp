@@ -265,6 +265,14 @@ TEST_P(Vxatm, FilterSetStoresListsAsTheErpDoes) {
 }
 
 TEST_P(Vxatm, StatusHealthyStaleIdleAndUnreachable) {
+  // Nothing configured yet: idle, and healthy.
+  auto fresh = Run({"--json", "status"});
+  EXPECT_EQ(fresh.status, 0) << fresh.out << fresh.err;
+  EXPECT_EQ(fresh.Json()["state"], "idle");
+  EXPECT_TRUE(fresh.Json()["configuration"].is_null());
+  EXPECT_TRUE(fresh.Json()["filter"].is_null());
+  EXPECT_NE(Run({"status"}).out.find("no configuration row (idle)"), std::string::npos);
+
   StartSimulator();
   Generate(4);
   Configure();  // interval 1; the row's last synchronisation is its insertion
@@ -356,6 +364,11 @@ TEST_P(Vxatm, AfterARealCycleLogQueueResendAndStatus) {
   EXPECT_EQ(
       Run({"--json", "log", "list", "--from", "2000-01-01", "--to", "2000-01-02"}).Json()["total"],
       0);
+  const auto one =
+      Run({"--json", "log", "list", "--transaction",
+           std::to_string(static_cast<long long>(FirstTransaction("CODERROATEM IS NOT NULL")))});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.Json()["total"], 1);
   const auto table = Run({"log", "list"});
   EXPECT_NE(table.out.find("LOGGED AT"), std::string::npos) << table.out;
   EXPECT_EQ(Run({"log", "list", "--from", "2024-02-30"}).status, 1);
