@@ -106,7 +106,7 @@ class Vxatm : public CycleFixture {
   std::filesystem::path spool_;
 };
 
-TEST_P(Vxatm, HelpOnEveryLevel) {
+TEST(VxatmHelp, OnEveryLevelAndUsageErrors) {
   for (const auto& arguments : std::vector<std::vector<std::string>>{{"--help"},
                                                                      {"status", "--help"},
                                                                      {"config", "set", "--help"},
