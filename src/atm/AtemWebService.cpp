@@ -300,12 +300,17 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
                                                   [](const TPendente& p) { return p.chamada; }));
   };
   // The answers already in are timed now, not when their turn comes.
+  // Only a figure depends on it: it never fails the pass.
   const auto anotarRespostas = [&] {
     const auto agora = std::chrono::steady_clock::now();
-    for (TPendente& p : pendentes) {
-      if (p.chamada && !p.fim && rio.Terminada(*p.chamada)) {
-        p.fim = agora;
+    try {
+      for (TPendente& p : pendentes) {
+        if (p.chamada && !p.fim && rio.Terminada(*p.chamada)) {
+          p.fim = agora;
+        }
       }
+    } catch (const std::exception&) {
+      // The call's own Concluir reports what is wrong with it.
     }
   };
   const auto terminarPrimeiro = [&] {
@@ -316,7 +321,6 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
     }
     try {
       Terminar(objetos, pendente);
-      anotarRespostas();
     } catch (...) {
       ++fresultado.falhas;
       if (!falha) {
@@ -324,6 +328,7 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
         falhaNaFila = true;
       }
     }
+    anotarRespostas();
   };
   const auto pendenteDoNumero = [&](double numTransVenda) {
     return std::any_of(pendentes.begin(), pendentes.end(),

@@ -59,7 +59,14 @@ TEST_P(ItemOutcomeTest, ADocumentThatFailsOnEveryCallDoesNotHoldTheQueue) {
     for (int i : {2, 3}) {
       EXPECT_EQ(Logs(Num(d[i])).size(), 1U);
       EXPECT_TRUE(SeguroDe(Num(d[i])).Preenchido);
-    }
+    }  // Counted as ours: L01 without a call, L03 with one; the endorsed ones
+    // are endorsed on the first pass and found endorsed on the second.
+    EXPECT_EQ(resultado.recusadosNossos, 2U);
+    EXPECT_EQ(resultado.recusadosAtem, 0U);
+    EXPECT_EQ(resultado.averbados, ciclo == 1 ? 2U : 0U);
+    EXPECT_EQ(resultado.jaAverbados, ciclo == 1 ? 0U : 2U);
+    EXPECT_EQ(resultado.duracoesDasChamadas.size(), ciclo == 1 ? 3U : 1U);
+    EXPECT_EQ(resultado.NaFila(), 0U);
   }
   EXPECT_EQ(ChamadasDe(d[0].accessKey), 0);
   EXPECT_FALSE(std::filesystem::exists(Request(Num(d[0]))));
@@ -100,6 +107,12 @@ TEST_P(ItemOutcomeTest, OddAnswersAreRecordedForWhatTheySay) {
     Exec("DELETE FROM VXINTEGRACAOATEMFILA");
     Enfileirar(num, "AVERBARNFE");
     ASSERT_NO_THROW(Processar());
+    // Counted by who decided: AT&M's codes, ours (L...), or endorsed.
+    const bool nosso = c.CodErro.starts_with("L");
+    EXPECT_EQ(resultado.averbados, c.CodErro == "NULL" ? 1U : 0U);
+    EXPECT_EQ(resultado.recusadosNossos, nosso ? 1U : 0U);
+    EXPECT_EQ(resultado.recusadosAtem, c.CodErro != "NULL" && !nosso ? 1U : 0U);
+    EXPECT_EQ(resultado.duracoesDasChamadas.size(), 1U);
 
     EXPECT_FALSE(NaFila(num, "AVERBARNFE"));
     const std::vector<LinhaLog> logs = Logs(num);

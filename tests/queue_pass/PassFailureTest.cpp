@@ -46,6 +46,12 @@ TEST_P(PassFailureTest, ConnectionFailureOnThirdItemKeepsTheFirstTwo) {
   EXPECT_TRUE(Logs(Num(d[2])).empty());
   EXPECT_TRUE(NaFila(Num(d[3]), "AVERBARNFE"));
   EXPECT_FALSE(std::filesystem::exists(Request(Num(d[3]))));
+  // What the pass counted before it ended: two endorsed, the dropped call
+  // failed (and was timed), the item behind it never reached.
+  EXPECT_EQ(resultado.averbados, 2U);
+  EXPECT_EQ(resultado.falhas, 1U);
+  EXPECT_EQ(resultado.duracoesDasChamadas.size(), 3U);
+  EXPECT_EQ(resultado.NaFila(), 2U);
 
   // Once AT&M answers again, the next pass sends only what is still queued.
   CodigoAtem("3", "ATM3");

@@ -71,7 +71,13 @@ void QueuePassTest::Processar(TEvolucao* evolucao) {
 void QueuePassTest::Processar(const TAtemAverbacaoFiltroModel& filtro, TEvolucao* evolucao) {
   TAtemWebService servico(*session, &dm->HTTPRIO1(), evolucao, *dm);
   servico.SetRegistroDeErro([this](const std::string& erro) { errosDoPasse.push_back(erro); });
-  servico.Processar(filtro);
+  try {
+    servico.Processar(filtro);
+  } catch (...) {
+    resultado = servico.Resultado();
+    throw;
+  }
+  resultado = servico.Resultado();
 }
 
 void QueuePassTest::Endereco(const std::string& wsdl) {

@@ -289,6 +289,8 @@ class QueuePassTest : public EngineTest {
 
   // The error lines the pass wrote for items it went on after.
   std::vector<std::string> errosDoPasse;
+  // What the latest Processar counted (also when it threw).
+  TAtemWebService::TResultado resultado;
 
   std::unique_ptr<PastaTemporaria> spool;
   std::unique_ptr<sim::AtmSimulator> simulador;

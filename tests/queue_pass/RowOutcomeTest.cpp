@@ -117,6 +117,28 @@ TEST_P(RowOutcomeTest, EachSituationEndsInItsState) {
                                : "averbaNFe");
   }
 
+  // The pass's own counts: each row once, by what came of it.
+  const TAtemWebService::TResultado& r = resultado;
+  EXPECT_TRUE(r.filaLida);
+  EXPECT_EQ(r.itensNaFila, casos.size());
+  EXPECT_EQ(r.averbados, 6U);
+  EXPECT_EQ(r.recusadosAtem, 2U);
+  EXPECT_EQ(r.recusadosNossos, 0U);
+  EXPECT_EQ(r.semResultado, 0U);
+  EXPECT_EQ(r.semCabecalho, 0U);  // without VXNFSAID the load check keeps the row
+  EXPECT_EQ(r.semCodigoAtem, 1U);
+  EXPECT_EQ(r.semDocumento, 1U);
+  EXPECT_EQ(r.jaAverbados, 1U);
+  EXPECT_EQ(r.tipoDesconhecido, 2U);
+  EXPECT_EQ(r.RemovidosSemEnvio(), 5U);
+  EXPECT_EQ(r.falhas, 0U);
+  EXPECT_EQ(r.NaFila(), 2U);  // the negative load number and the missing header
+  EXPECT_EQ(r.duracoesDasChamadas.size(), static_cast<std::size_t>(chamadas));
+  for (const double segundos : r.duracoesDasChamadas) {
+    EXPECT_GE(segundos, 0.0);
+    EXPECT_LT(segundos, 120.0);
+  }
+
   EXPECT_EQ(evolucao.Min, 0);
   EXPECT_EQ(evolucao.Max, static_cast<int>(casos.size()));
   EXPECT_EQ(evolucao.Posicao, static_cast<int>(casos.size()));
@@ -124,6 +146,10 @@ TEST_P(RowOutcomeTest, EachSituationEndsInItsState) {
   // A second pass calls nobody again: what was done is committed.
   ASSERT_NO_THROW(Processar());
   EXPECT_EQ(simulador->Ledger().size(), ledger.size());
+  EXPECT_EQ(resultado.itensNaFila, 2U);
+  EXPECT_EQ(resultado.removidos, 0U);
+  EXPECT_EQ(resultado.NaFila(), 2U);
+  EXPECT_TRUE(resultado.duracoesDasChamadas.empty());
   EXPECT_EQ(simulador->WsdlRequests(), 1);
   EXPECT_TRUE(NaFila(n(1), "AVERBARNFE"));
   EXPECT_TRUE(NaFila(semCabecalho, "AVERBARNFE"));
@@ -179,6 +205,8 @@ TEST_P(RowOutcomeTest, NothingHappensWithoutConfigurationOrQueue) {
 
   ASSERT_NO_THROW(Processar());  // empty queue
   EXPECT_EQ(simulador->WsdlRequests(), 0);
+  EXPECT_TRUE(resultado.filaLida);
+  EXPECT_EQ(resultado.NaFila(), 0U);
 
   Enfileirar(num, "AVERBARNFE");
   Exec("DELETE FROM VXINTEGRACAOATEMCONFIG");
@@ -187,6 +215,7 @@ TEST_P(RowOutcomeTest, NothingHappensWithoutConfigurationOrQueue) {
   EXPECT_TRUE(Logs(num).empty());
   EXPECT_EQ(simulador->WsdlRequests(), 0);
   EXPECT_EQ(simulador->SoapRequests(), 0);
+  EXPECT_FALSE(resultado.filaLida) << "without configuration the queue is not read";
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(RowOutcomeTest);
