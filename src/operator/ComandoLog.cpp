@@ -76,8 +76,10 @@ int LogList(TContexto& contexto, const TOpcoesLog& opcoes) {
     filtros.SetNumTransVendafim(numero);
   }
   filtros.SetTipoLog(opcoes.recusados ? 2 : opcoes.averbados ? 1 : 0);
-  filtros.SetNumCarIni(0);
-  filtros.SetNumCarFim(TAtemAverbacaoFiltroModel::kNumeroMaximo);
+  // Every load number, none included: a start below 0 and no end leave the
+  // load-number condition out of the listing.
+  filtros.SetNumCarIni(-1);
+  filtros.SetNumCarFim(0);
 
   TAtemLogRepository repositorio(contexto.Sessao());
   auto tabela = repositorio.Listar(filtros);

@@ -369,6 +369,10 @@ TEST_P(Vxatm, AfterARealCycleLogQueueResendAndStatus) {
            std::to_string(static_cast<long long>(FirstTransaction("CODERROATEM IS NOT NULL")))});
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.Json()["total"], 1);
+  // Whatever its load number, none included.
+  Exec("UPDATE VXNFSAID SET NUMCAR = NULL WHERE NUMTRANSVENDA = " +
+       one.Json()["rows"][0]["transaction"].dump());
+  EXPECT_EQ(Run({"--json", "log", "list", "--refused"}).Json()["total"], refused);
   const auto table = Run({"log", "list"});
   EXPECT_NE(table.out.find("LOGGED AT"), std::string::npos) << table.out;
   EXPECT_EQ(Run({"log", "list", "--from", "2024-02-30"}).status, 1);
