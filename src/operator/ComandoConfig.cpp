@@ -59,15 +59,20 @@ void Mostrar(TSaida& saida, const TAtemConfiguracaoModel& config, const DateTime
 
 std::string LerSenha(std::istream& in, std::ostream& err, bool terminal) {
   std::string senha;
+  bool lida = false;
   if (terminal) {
     // The echo goes off before the prompt shows: nothing typed after the
     // prompt is ever echoed.
     TSemEco semEco;
     err << "AT&M password: " << std::flush;
-    std::getline(in, senha);
+    lida = static_cast<bool>(std::getline(in, senha));
     err << '\n';
   } else {
-    std::getline(in, senha);
+    lida = static_cast<bool>(std::getline(in, senha));
+  }
+  if (!lida) {
+    // An empty line sets an empty password; no line at all is a mistake.
+    throw EEntradaInvalida("--password: no line to read on standard input");
   }
   if (!senha.empty() && senha.back() == '\r') {
     senha.pop_back();

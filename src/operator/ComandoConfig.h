@@ -24,8 +24,9 @@ int ConfigShow(TContexto& contexto);
 // transaction, or nothing.
 int ConfigSet(TContexto& contexto, const TOpcoesConfig& opcoes);
 
-// The password: one line of `in` (without its line end). When `terminal`,
-// a prompt on `err` and the terminal's echo off while it is typed.
+// The password: one line of `in` (without its line end; an empty line is an
+// empty password). When `terminal`, a prompt on `err` and the terminal's
+// echo off while it is typed. Throws EEntradaInvalida when there is no line.
 std::string LerSenha(std::istream& in, std::ostream& err, bool terminal);
 
 }  // namespace vx::operador

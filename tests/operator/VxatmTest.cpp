@@ -168,6 +168,7 @@ TEST_P(Vxatm, ConfigRefusalsWriteNothing) {
       {{"config", "set", "--interval", "1000000"}, "", "0 to 999999"},
       {{"config", "set", "--interval", "2", "--user", std::string(101, 'u')}, "", "user"},
       {{"config", "set", "--interval", "2", "--password"}, longPassword + "\n", "password"},
+      {{"config", "set", "--password"}, "", "no line to read"},
   };
   for (const auto& c : cases) {
     const auto result = Run(c.arguments, c.input);
