@@ -2,6 +2,7 @@
 // hosts, each with its own spool folder) on one database never both work the
 // queue, and a holder that is killed leaves no lock behind.
 #include "e2e/CycleFixture.h"
+#include "e2e/PrometheusText.h"
 #include "service/TravaDoCiclo.h"
 
 #include <algorithm>
@@ -83,7 +84,11 @@ TEST_P(CycleLock, ABusyCycleNamesItsHolderAndAKilledHolderLeavesNoLock) {
       << JoinForMessage(DailyLogMessages(spoolA));
 
   // B finds the database's cycle held: one line naming A, no phase, status 3.
-  ASSERT_EQ(RunOnce(spoolB), 3) << lastStderr_ << JoinForMessage(DailyLogMessages(spoolB));
+  const auto metricsB = spoolB / "vxsrv5914.prom";
+  std::vector<std::string> argsB = Once(spoolB);
+  argsB.insert(argsB.end(), {"--metrics-file", metricsB.string()});
+  ASSERT_EQ(test::RunService(argsB, {}, nullptr, &lastStderr_), 3)
+      << lastStderr_ << JoinForMessage(DailyLogMessages(spoolB));
   const auto logB = DailyLogMessages(spoolB);
   const auto busy = LinesStartingWith(logB, kOcupado);
   ASSERT_EQ(busy.size(), 1u) << JoinForMessage(logB);
@@ -92,6 +97,15 @@ TEST_P(CycleLock, ABusyCycleNamesItsHolderAndAKilledHolderLeavesNoLock) {
                  : "aplicação \"" + TTravaDoCiclo::NomeDaAplicacao(Maquina(), a.Pid()) + "\")";
   EXPECT_NE(busy[0].find(holder), std::string::npos) << busy[0];
   EXPECT_EQ(Count(logB, "Criando objetos do banco de dados"), 0u) << JoinForMessage(logB);
+  // A skipped cycle sums nothing up; the metrics count it as skipped.
+  EXPECT_TRUE(LinesStartingWith(logB, "Resumo do ciclo: ").empty()) << JoinForMessage(logB);
+  const auto metrics = test::ParsePrometheusFile(metricsB);
+  EXPECT_EQ(metrics.At("vxsrv5914_cycles_total{outcome=skipped}"), 1);
+  EXPECT_EQ(metrics.At("vxsrv5914_cycles_total{outcome=ok}"), 0);
+  EXPECT_TRUE(metrics.Has("vxsrv5914_last_cycle_timestamp_seconds"));
+  EXPECT_FALSE(metrics.Has("vxsrv5914_last_success_timestamp_seconds"));
+  EXPECT_FALSE(metrics.Has("vxsrv5914_queue_depth"));
+  EXPECT_EQ(lastStderr_, "") << "a busy cycle is no warning";
 
   // A dies in the middle of its pass; its lock goes with it.
   a.Signal(SIGKILL);
