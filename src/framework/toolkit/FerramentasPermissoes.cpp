@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace vx::framework {
