@@ -223,14 +223,21 @@ void Registrar(sqlite3* conexao, const char* nome, int argumentos,
   }
 }
 
+// The connection of SOCI's sqlite3 backend. The backend's library is loaded
+// at run time, so its type information is not linked here: the sanitizer's
+// check of the dynamic type, which would need it, is left out of this one
+// function.
+__attribute__((no_sanitize("vptr"))) sqlite3* ConexaoSqlite(soci::session& sessao) {
+  return static_cast<soci::sqlite3_session_backend*>(sessao.get_backend())->conn_;
+}
+
 }  // namespace
 
 void RegistrarFuncoesParamFilial(Session& sessao) {
   if (!sessao.dialect().IsSqlite()) {
     return;
   }
-  auto* backend = static_cast<soci::sqlite3_session_backend*>(sessao.Native().get_backend());
-  sqlite3* conexao = backend->conn_;
+  sqlite3* conexao = ConexaoSqlite(sessao.Native());
   Registrar(conexao, "PARAMFILIAL_OBTERCOMOVARCHAR2", 2, &Funcao<Conversao::Texto>);
   Registrar(conexao, "PARAMFILIAL_OBTERCOMONUMBER", 2, &Funcao<Conversao::Numero>);
   Registrar(conexao, "PARAMFILIAL_OBTERCOMODATE", 2, &Funcao<Conversao::Data>);
