@@ -129,6 +129,8 @@ std::string SystemdUnit::Text() const {
          (settings_.user.empty() ? std::string() : "User=" + settings_.user + "\n") +
          "ExecStart=" + exec +
          "\n"
+         "# systemctl reload: the configuration row is read again.\n"
+         "ExecReload=/bin/kill -HUP $MAINPID\n"
          "Restart=on-failure\n"
          "RestartSec=30\n"
          "# A running cycle always runs to its end before the service stops.\n"

@@ -75,6 +75,16 @@ TEST(UnitText, HasUserOnlyWhenGivenBeforeTheCommandLine) {
   EXPECT_THROW(SystemdUnit{settings}, std::invalid_argument);
 }
 
+TEST(UnitText, ReloadSendsHangUpToTheMainProcess) {
+  const SystemdUnit::Settings settings{
+      "VXSRV5914_Service_Atem", "VXSRV5914_Service", {"/usr/bin/vxsrv5914"}, ""};
+  const std::string text = SystemdUnit(settings).Text();
+  const std::size_t reload = text.find("\nExecReload=/bin/kill -HUP $MAINPID\n");
+  ASSERT_NE(reload, std::string::npos) << text;
+  EXPECT_GT(reload, text.find("[Service]\n"));
+  EXPECT_LT(reload, text.find("[Install]\n"));
+}
+
 }  // namespace
 }  // namespace vx
 
