@@ -98,6 +98,30 @@ TEST_P(ParametrosTest, AnUnknownNameFailsAndIsNotCached) {
   EXPECT_EQ(Perguntas() - antes, 1u);
 }
 
+// The package's conversions, the same on every engine.
+TEST_P(ParametrosTest, ThePackageConvertsTextsAlike) {
+  struct Caso {
+    const char* valor;
+    const char* logico;
+    std::optional<double> numero;  // none: the conversion fails
+  };
+  for (const Caso& caso :
+       {Caso{"S", "S", std::nullopt}, Caso{" sim ", "S", std::nullopt},
+        Caso{"true", "S", std::nullopt}, Caso{"1", "S", 1.0}, Caso{"N", "N", std::nullopt},
+        Caso{"0", "N", 0.0}, Caso{"2,5", "N", 2.5}, Caso{"-3.75", "N", -3.75}}) {
+    SCOPED_TRACE(caso.valor);
+    Exec(std::string("UPDATE VXPARAMFILIAL SET VALOR = '") + caso.valor +
+         "' WHERE NOME = 'CON_USAAVERBACAO' AND CODFILIAL = '99'");
+    ferramentas->LimparParametros();
+    EXPECT_EQ(ferramentas->ObterParametroBoolean("CON_USAAVERBACAO", "2"), caso.logico);
+    if (caso.numero) {
+      EXPECT_EQ(ferramentas->ObterParametroDouble("CON_USAAVERBACAO", "2"), *caso.numero);
+    } else {
+      EXPECT_ANY_THROW(ferramentas->ObterParametroDouble("CON_USAAVERBACAO", "2"));
+    }
+  }
+}
+
 TEST_P(ParametrosTest, ADateTheProcessCannotReadFails) {
   Exec("UPDATE VXPARAMFILIAL SET VALOR = 'amanhã' WHERE NOME = 'CON_DTINICIOAVERBACAO'");
   EXPECT_ANY_THROW(ferramentas->ObterParametroData("CON_DTINICIOAVERBACAO"));
