@@ -353,13 +353,16 @@ TEST_P(Vxatm, AfterARealCycleLogQueueResendAndStatus) {
   EXPECT_EQ(all.Json()["refused"], refused);
   auto onlyRefused = Run({"--json", "log", "list", "--refused"});
   ASSERT_EQ(onlyRefused.status, 0);
-  for (const auto& row : onlyRefused.Json()["rows"]) {
+  const auto refusedRows = onlyRefused.Json()["rows"];
+  for (const auto& row : refusedRows) {
     EXPECT_EQ(row["endorsed"], false);
     EXPECT_EQ(row["branch"], "2");
     EXPECT_FALSE(row["error_code"].get<std::string>().empty());
   }
   EXPECT_EQ(onlyRefused.Json()["total"], refused);
-  for (const auto& row : Run({"--json", "log", "list", "--branch", "1"}).Json()["rows"]) {
+  const auto branchRows = Run({"--json", "log", "list", "--branch", "1"}).Json()["rows"];
+  EXPECT_FALSE(branchRows.empty());
+  for (const auto& row : branchRows) {
     EXPECT_EQ(row["branch"], "1");
   }
   EXPECT_EQ(
