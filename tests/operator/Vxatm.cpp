@@ -175,7 +175,16 @@ VxatmTerminalResult RunVxatmOnTerminal(const std::vector<std::string>& arguments
       ended = true;
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    if (ended && (p.revents & POLLIN) == 0) {
+    if (ended) {
+      // What it wrote before it ended is all in the terminal by now: read it
+      // to the end (a terminal without its other side reads as an error).
+      char buffer[4096];
+      pollfd rest{master, POLLIN, 0};
+      ssize_t n = 0;
+      while (poll(&rest, 1, 0) > 0 && (rest.revents & POLLIN) != 0 &&
+             (n = read(master, buffer, sizeof buffer)) > 0) {
+        result.terminal.append(buffer, static_cast<std::size_t>(n));
+      }
       break;
     }
   }
