@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -348,6 +349,27 @@ TEST(ArgumentosRotina, TheProcesssOwnEnvironmentIsTheDefaultBaseWithoutItsPasswo
             std::vector<std::string>{"VX_CONTEXTO_TESTE=presente"});
   EXPECT_EQ(Procurar(comando.Ambiente, "VX_DB_PASSWORD="),
             std::vector<std::string>{"VX_DB_PASSWORD=da-rotina"});
+}
+
+TEST(ArgumentosRotina, ThePasswordReadFromTheProcesssEnvironmentLeavesIt) {
+  ::setenv("VX_DB_PASSWORD", "do-processo", 1);
+  ::setenv("ORVALIS_SPOOL", "/srv/spool-processo", 1);
+  TFontesContexto fontes;  // the process's environment
+  std::vector<std::string> avisos;
+  fontes.Aviso = [&](const std::string& texto) { avisos.push_back(texto); };
+  const TContextoRotina contexto =
+      TContextoRotina::DaLinhaDeComando({"ORVALIS", "-", "sqlite:/tmp/x.db", ""}, fontes);
+  const bool restou = std::getenv("VX_DB_PASSWORD") != nullptr;
+  ::unsetenv("VX_DB_PASSWORD");
+  ::unsetenv("ORVALIS_SPOOL");
+  EXPECT_EQ(contexto.Login().Senha, "do-processo");
+  EXPECT_FALSE(restou);
+  EXPECT_EQ(contexto.DiretorioSpool(), "/srv/spool-processo/");
+  EXPECT_TRUE(avisos.empty());
+  // What another routine gets still carries it.
+  const auto comando = contexto.ComandoRotina("VX3", 3);
+  EXPECT_EQ(Procurar(comando.Ambiente, "VX_DB_PASSWORD="),
+            std::vector<std::string>{"VX_DB_PASSWORD=do-processo"});
 }
 
 TEST(ArgumentosRotina, TheOwnerStatementOfEachEngine) {

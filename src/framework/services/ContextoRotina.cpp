@@ -161,6 +161,11 @@ TLeitura Ler(const std::vector<std::string>& argumentos, const TFontesContexto& 
   if (senha == "-") {
     if (auto valor = ambiente(std::string(TContextoRotina::kVariavelSenha))) {
       login.Senha = std::move(*valor);
+      if (!fontes.Ambiente) {
+        // Read once: the programs this one starts (a browser, a viewer, a
+        // shell) must not inherit it. ComandoRotina hands it on explicitly.
+        ::unsetenv(std::string(TContextoRotina::kVariavelSenha).c_str());
+      }
     } else {
       std::istream& entrada = fontes.Entrada != nullptr ? *fontes.Entrada : std::cin;
       std::string linha;

@@ -74,7 +74,9 @@ struct TLoginBanco {
 struct TFontesContexto {
   // The "-" password's line.
   std::istream* Entrada = nullptr;  // none: std::cin
-  // An environment variable's value; none when it is not set.
+  // An environment variable's value; none when it is not set. None: the
+  // process's environment, from which VX_DB_PASSWORD is then removed once
+  // read.
   std::function<std::optional<std::string>(const std::string&)> Ambiente;
   // One warning line (no trailing newline); none: to std::cerr.
   std::function<void(const std::string&)> Aviso;
