@@ -155,7 +155,8 @@ class TContextoRotina {
 
   // Hands the context to the routine's toolkit (TVXFerramentas, made on
   // Sessao()): registration number, profile, routine code, spool folder and
-  // this translation component. A template, so that this library does not
+  // this translation component, which the toolkit keeps a pointer to: the
+  // context outlives the toolkit. A template, so that this library does not
   // depend on the toolkit's.
   template <class Ferramentas>
   void ConfigurarFerramentas(Ferramentas& ferramentas) {
