@@ -23,17 +23,18 @@ if(VX_BUILD_TESTS)
 endif()
 
 # vx_library(<target> [DEPS <targets>...])
-# A static library made of every .cpp file of the calling folder.
+# A static library made of every .cpp file of the calling folder. Its headers
+# are found from src/ in the build; an installed copy says where its own are.
 function(vx_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()

@@ -5,15 +5,17 @@
 #                                        tmpfiles.d rule, the settings template,
 #                                        man pages and documents
 #   simulator  vxsrv5914-atm-simulator   the local AT&M simulator
+#   framework-dev  libvxframework-dev    the routine framework (src/framework)
+#                                        for the ERP's routines: headers,
+#                                        static libraries, CMake package
+#                                        config, pkg-config file
 #
 # Build the packages with scripts/package, or with cpack in a build folder:
 #   cpack -G DEB -B <folder>
 #
-# The routine-framework library (src/framework) installs nothing yet: once it
-# installs a shared library and its headers, it gets two components here,
-# "framework" (package libvxframework<soversion>, the library) and
-# "framework-dev" (package libvxframework-dev, headers and the library's
-# link), added to CPACK_COMPONENTS_ALL below.
+# The framework is made of static libraries, which have no run-time part:
+# it has a development package only. Install it into a folder with
+#   cmake --install <build> --prefix <folder> --component framework-dev
 
 include(GNUInstallDirs)
 
@@ -43,7 +45,7 @@ endfunction()
 
 # One changelog per package; its date is SOURCE_DATE_EPOCH's when set.
 string(TIMESTAMP vx_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-foreach(package vxsrv5914 vxsrv5914-atm-simulator)
+foreach(package vxsrv5914 vxsrv5914-atm-simulator libvxframework-dev)
   set(PACKAGE ${package})
   set(VERSION ${vx_package_version})
   set(MAINTAINER ${VX_PACKAGE_MAINTAINER})
@@ -92,6 +94,220 @@ if(TARGET atm-simulator)
           DESTINATION ${vx_docdir}/vxsrv5914-atm-simulator COMPONENT simulator)
 endif()
 
+# The routine framework. vx_framework and every library of ours it links are
+# installed and exported; the outside libraries they link are found again by
+# the package config (each needs a line below, so that a new one cannot be
+# forgotten) and named in the pkg-config file and the package's Depends.
+set(vx_framework_includedir ${CMAKE_INSTALL_INCLUDEDIR}/vxframework)
+# Its libraries and configs are of one architecture: Debian's multiarch
+# folder, where CMake and pkg-config look (also when cross-compiling).
+set(vx_framework_libdir ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+  set(vx_framework_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+set(vx_framework_cmakedir ${vx_framework_libdir}/cmake/VXFramework)
+set(vx_framework_pcdir ${vx_framework_libdir}/pkgconfig)
+
+# vx_link_closure(<target> <ours> <outside> <plain>): the targets of ours that
+# <target> links, directly or not (itself included, in link order), the
+# imported targets they link and the plain library names.
+function(vx_link_closure target ours outside plain)
+  set(seen ${target})
+  set(todo ${target})
+  set(found_outside "")
+  set(found_plain "")
+  while(todo)
+    list(POP_FRONT todo current)
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(item IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      if(item MATCHES "^\\$<")
+        message(FATAL_ERROR "${current} links ${item}: the framework's package cannot name it")
+      elseif(item MATCHES "::")
+        # Imported by a find module in another folder, hence not visible here.
+        list(APPEND found_outside ${item})
+      elseif(TARGET ${item})
+        get_target_property(imported ${item} IMPORTED)
+        if(imported)
+          list(APPEND found_outside ${item})
+        elseif(NOT item IN_LIST seen)
+          list(APPEND seen ${item})
+          list(APPEND todo ${item})
+        endif()
+      else()
+        list(APPEND found_plain ${item})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES found_outside)
+  list(REMOVE_DUPLICATES found_plain)
+  set(${ours} ${seen} PARENT_SCOPE)
+  set(${outside} ${found_outside} PARENT_SCOPE)
+  set(${plain} ${found_plain} PARENT_SCOPE)
+endfunction()
+vx_link_closure(vx_framework vx_framework_targets vx_framework_outside vx_framework_plain)
+
+# How an installed framework finds each outside library: the package
+# config's lines, the pkg-config modules or flags, the Debian package.
+set(vx_framework_find "")
+set(vx_framework_pc_requires "")
+set(vx_framework_pc_libs "")
+set(vx_framework_deb_depends "")
+foreach(dependency IN LISTS vx_framework_outside)
+  if(dependency STREQUAL "fmt::fmt")
+    string(APPEND vx_framework_find "find_dependency(fmt)\n")
+    list(APPEND vx_framework_pc_requires fmt)
+    list(APPEND vx_framework_deb_depends libfmt-dev)
+  elseif(dependency STREQUAL "Threads::Threads")
+    string(APPEND vx_framework_find "find_dependency(Threads)\n")
+    list(APPEND vx_framework_pc_libs -pthread)
+  elseif(dependency STREQUAL "SQLite::SQLite3")
+    string(APPEND vx_framework_find "find_dependency(SQLite3)\n")
+    list(APPEND vx_framework_pc_requires sqlite3)
+    list(APPEND vx_framework_deb_depends libsqlite3-dev)
+  elseif(dependency STREQUAL "CURL::libcurl")
+    string(APPEND vx_framework_find "find_dependency(CURL)\n")
+    list(APPEND vx_framework_pc_requires libcurl)
+    list(APPEND vx_framework_deb_depends "libcurl4-openssl-dev | libcurl-dev")
+  elseif(dependency STREQUAL "nlohmann_json::nlohmann_json")
+    string(APPEND vx_framework_find "find_dependency(nlohmann_json)\n")
+    list(APPEND vx_framework_pc_requires nlohmann_json)
+    list(APPEND vx_framework_deb_depends nlohmann-json3-dev)
+  elseif(dependency STREQUAL "pugixml::pugixml" OR dependency STREQUAL "pugixml")
+    string(APPEND vx_framework_find "find_dependency(pugixml)\n")
+    list(APPEND vx_framework_pc_requires pugixml)
+    list(APPEND vx_framework_deb_depends libpugixml-dev)
+  elseif(dependency STREQUAL "CLI11::CLI11")
+    string(APPEND vx_framework_find "find_dependency(CLI11)\n")
+    list(APPEND vx_framework_pc_requires CLI11)
+    list(APPEND vx_framework_deb_depends libcli11-dev)
+  elseif(dependency STREQUAL "PkgConfig::SYSTEMD")
+    string(APPEND vx_framework_find
+           "find_dependency(PkgConfig)\n"
+           "if(NOT TARGET PkgConfig::SYSTEMD)\n"
+           "  pkg_check_modules(SYSTEMD QUIET IMPORTED_TARGET libsystemd)\n"
+           "  if(NOT SYSTEMD_FOUND)\n"
+           "    set(VXFramework_FOUND FALSE)\n"
+           "    set(VXFramework_NOT_FOUND_MESSAGE \"libsystemd (libsystemd-dev) was not found\")\n"
+           "    return()\n"
+           "  endif()\n"
+           "endif()\n")
+    list(APPEND vx_framework_pc_requires libsystemd)
+    list(APPEND vx_framework_deb_depends libsystemd-dev)
+  elseif(dependency STREQUAL "soci::core")
+    # SOCI ships neither a CMake package nor a pkg-config file on Debian.
+    string(APPEND vx_framework_find
+           "if(NOT TARGET soci::core)\n"
+           "  find_path(VXFramework_SOCI_INCLUDE_DIR soci/soci.h)\n"
+           "  find_library(VXFramework_SOCI_CORE_LIBRARY soci_core)\n"
+           "  if(NOT VXFramework_SOCI_INCLUDE_DIR OR NOT VXFramework_SOCI_CORE_LIBRARY)\n"
+           "    set(VXFramework_FOUND FALSE)\n"
+           "    set(VXFramework_NOT_FOUND_MESSAGE \"SOCI (libsoci-dev) was not found\")\n"
+           "    return()\n"
+           "  endif()\n"
+           "  add_library(soci::core UNKNOWN IMPORTED)\n"
+           "  set_target_properties(soci::core PROPERTIES\n"
+           "    IMPORTED_LOCATION \"\${VXFramework_SOCI_CORE_LIBRARY}\"\n"
+           "    INTERFACE_INCLUDE_DIRECTORIES \"\${VXFramework_SOCI_INCLUDE_DIR}\"\n"
+           "    INTERFACE_LINK_LIBRARIES \"\${CMAKE_DL_LIBS}\")\n"
+           "endif()\n")
+    list(APPEND vx_framework_pc_libs -lsoci_core -l${CMAKE_DL_LIBS})
+    list(APPEND vx_framework_deb_depends libsoci-dev)
+  else()
+    message(FATAL_ERROR "The framework links ${dependency}: say in cmake/Packaging.cmake how "
+                        "an installed framework finds it")
+  endif()
+endforeach()
+foreach(library IN LISTS vx_framework_plain)
+  if(library MATCHES "^-")
+    list(APPEND vx_framework_pc_libs ${library})
+  else()
+    list(APPEND vx_framework_pc_libs -l${library})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES vx_framework_pc_libs)
+list(REMOVE_DUPLICATES vx_framework_deb_depends)
+
+# The headers keep their paths under src/, so that one include folder serves
+# "framework/...", "db/..." and "platform/...".
+set(vx_framework_archives "")
+set(vx_framework_archive_files "")
+foreach(target IN LISTS vx_framework_targets)
+  get_target_property(type ${target} TYPE)
+  get_target_property(folder ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${folder})
+  if(relative MATCHES "^\\.\\." OR relative STREQUAL "")
+    message(FATAL_ERROR "The framework links ${target}, which is not a library of src/")
+  endif()
+  install(DIRECTORY ${folder}/ DESTINATION ${vx_framework_includedir}/${relative}
+          COMPONENT framework-dev FILES_MATCHING PATTERN "*.h")
+  if(type STREQUAL "STATIC_LIBRARY")
+    list(APPEND vx_framework_archives -l${target})
+    list(APPEND vx_framework_archive_files lib${target}.a)
+  elseif(NOT type STREQUAL "INTERFACE_LIBRARY")
+    message(FATAL_ERROR "The framework links ${target}, a ${type}: only static libraries are installed")
+  endif()
+endforeach()
+install(TARGETS ${vx_framework_targets} EXPORT VXFrameworkTargets
+        ARCHIVE DESTINATION ${vx_framework_libdir} COMPONENT framework-dev
+        INCLUDES DESTINATION ${vx_framework_includedir})
+# A stripping install (cpack, cmake --install --strip) keeps the archives'
+# symbols and takes their debugging information and compiler notes, as
+# Debian's dh_strip does for -dev packages.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(archive ${vx_framework_archive_files})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+                              --remove-section=.note --enable-deterministic-archives
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vx_framework_libdir}/\${archive}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()" COMPONENT framework-dev)
+install(EXPORT VXFrameworkTargets NAMESPACE VXFramework:: DESTINATION ${vx_framework_cmakedir}
+        COMPONENT framework-dev)
+
+include(CMakePackageConfigHelpers)
+set(VX_FRAMEWORK_FIND_DEPENDENCIES "${vx_framework_find}")
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VXFrameworkConfig.cmake.in
+                              ${vx_packaging_out}/VXFrameworkConfig.cmake
+                              INSTALL_DESTINATION ${vx_framework_cmakedir})
+write_basic_package_version_file(${vx_packaging_out}/VXFrameworkConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${vx_packaging_out}/VXFrameworkConfig.cmake
+              ${vx_packaging_out}/VXFrameworkConfigVersion.cmake
+        DESTINATION ${vx_framework_cmakedir} COMPONENT framework-dev)
+
+# The pkg-config file finds its prefix from its own place, as the CMake
+# config does, so that a copy installed anywhere works. The libraries are
+# one link group: their order then does not matter.
+file(RELATIVE_PATH vx_framework_pc_up /${vx_framework_pcdir} /)
+string(REGEX REPLACE "/$" "" vx_framework_pc_up "${vx_framework_pc_up}")
+set(VX_PC_PREFIX "\${pcfiledir}/${vx_framework_pc_up}")
+set(VX_PC_LIBDIR "\${prefix}/${vx_framework_libdir}")
+set(VX_PC_INCLUDEDIR "\${prefix}/${vx_framework_includedir}")
+set(VX_PC_VERSION ${PROJECT_VERSION})
+list(JOIN vx_framework_pc_requires ", " VX_PC_REQUIRES)
+list(JOIN vx_framework_archives " " vx_framework_archive_flags)
+list(JOIN vx_framework_pc_libs " " vx_framework_pc_libs_flags)
+set(VX_PC_LIBS
+    "-L\${libdir} -Wl,--start-group ${vx_framework_archive_flags} -Wl,--end-group ${vx_framework_pc_libs_flags}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vxframework.pc.in ${vx_packaging_out}/vxframework.pc @ONLY)
+install(FILES ${vx_packaging_out}/vxframework.pc DESTINATION ${vx_framework_pcdir}
+        COMPONENT framework-dev)
+install(FILES ${vx_packaging}/copyright ${vx_packaging_out}/libvxframework-dev/changelog.Debian.gz
+        DESTINATION ${vx_docdir}/libvxframework-dev COMPONENT framework-dev)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vxsrv5914)
 set(CPACK_PACKAGE_VENDOR "vxsrv5914 developers")
@@ -103,6 +319,7 @@ set(CPACK_COMPONENTS_ALL service)
 if(TARGET atm-simulator)
   list(APPEND CPACK_COMPONENTS_ALL simulator)
 endif()
+list(APPEND CPACK_COMPONENTS_ALL framework-dev)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -145,5 +362,24 @@ atm-simulator answers the SOAP calls of the vxsrv5914 cargo insurance
 endorsement service as AT&M does, over HTTP or HTTPS, with faults and odd
 answers on demand and a ledger of the calls it answered, so that the
 service can be tried without the insurer.")
+
+set(CPACK_DEBIAN_FRAMEWORK-DEV_PACKAGE_NAME libvxframework-dev)
+set(CPACK_DEBIAN_FRAMEWORK-DEV_PACKAGE_SECTION libdevel)
+list(JOIN vx_framework_deb_depends ", " vx_framework_deb_depends_text)
+set(CPACK_DEBIAN_FRAMEWORK-DEV_PACKAGE_DEPENDS "${vx_framework_deb_depends_text}")
+# A routine reaches its database through one of SOCI's backends, loaded at
+# run time.
+set(CPACK_DEBIAN_FRAMEWORK-DEV_PACKAGE_RECOMMENDS
+    "libsoci-postgresql4.0 | libsoci-sqlite3-4.0 | libsoci-odbc4.0, pkgconf | pkg-config")
+set(CPACK_DEBIAN_FRAMEWORK-DEV_DESCRIPTION
+    "routine framework of the vxsrv5914 ERP services (development files)
+The framework gives the ERP's routines their database session module over
+SOCI (Oracle, PostgreSQL, SQLite), the translation component and its
+dialogs, the toolkit of sequential numbers, branch parameters, object tests
+and user permissions, and the amount-in-words conversions.
+
+This package has its headers and static libraries, a CMake package config
+(find_package(VXFramework) and the target VXFramework::vx_framework) and the
+pkg-config module vxframework.")
 
 include(CPack)
