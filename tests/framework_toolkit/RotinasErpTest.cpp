@@ -71,7 +71,7 @@ Declarado Ler(Kind kind) {
 
 TEST(RoutineScripts, TheDialectsDeclareTheSameTablesAndRows) {
   const Declarado oracle = Ler(Kind::Oracle);
-  EXPECT_EQ(oracle.colunas.size(), 13u);
+  EXPECT_EQ(oracle.colunas.size(), 15u);
   const std::vector<std::string>& consumo = oracle.colunas.at("VXCONSUM");
   ASSERT_EQ(consumo.size(), 53u);
   for (std::size_t i = 0; i < framework::SufixosProximo().size(); ++i) {

@@ -4,7 +4,8 @@
 // VXCONSUM (the next-number columns and the ERP's folder), the branch
 // parameters (VXPARAMFILIAL, VXMETAPARAMFILIAL and the PARAMFILIAL functions),
 // routines and grants (VXROTINA, VXROTINAI, VXCONTROI, VXCONTRO, VXLIB),
-// and VXFILIAL, VXEMPR, VXCLIENT, VXFORNEC, VXPRODUT, with a few sample rows
+// VXFILIAL, VXEMPR, VXCLIENT, VXFORNEC, VXPRODUT, and the equipment log's
+// VXINFOEQUIPAMENTO and VXLOGINFOEQUIPAMENTO (no rows), with a few sample rows
 // (users, branches, grants and parameters) that make a demo meaningful.
 
 #include "db/Dialect.h"

@@ -169,6 +169,24 @@ CREATE TABLE VXPRODUT (
    ,CONSTRAINT VXPRODUT_PK PRIMARY KEY (CODPROD)
 )
 /
+-- The latest description of each workstation a framework routine started on
+-- (SERVER 'N'), as JSON text.
+CREATE TABLE VXINFOEQUIPAMENTO (
+    EQUIPAMENTO VARCHAR2(100) NOT NULL
+   ,SERVER VARCHAR2(1) NOT NULL
+   ,INFO VARCHAR2(4000)
+   ,CONSTRAINT VXINFOEQUIPAMENTO_UK UNIQUE (EQUIPAMENTO, SERVER)
+)
+/
+-- Its history: one row per day and workstation, the day's last description.
+CREATE TABLE VXLOGINFOEQUIPAMENTO (
+    DATA DATE NOT NULL
+   ,EQUIPAMENTO VARCHAR2(100) NOT NULL
+   ,SERVER VARCHAR2(1) NOT NULL
+   ,INFO VARCHAR2(4000)
+   ,CONSTRAINT VXLOGINFOEQUIPAMENTO_UK UNIQUE (DATA, EQUIPAMENTO, SERVER)
+)
+/
 
 -- The ERP's parameter package: a branch's own value, else the value of "99";
 -- a name nobody knows raises an error.

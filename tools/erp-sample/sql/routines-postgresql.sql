@@ -169,6 +169,24 @@ CREATE TABLE VXPRODUT (
    ,CONSTRAINT VXPRODUT_PK PRIMARY KEY (CODPROD)
 )
 /
+-- The latest description of each workstation a framework routine started on
+-- (SERVER 'N'), as JSON text.
+CREATE TABLE VXINFOEQUIPAMENTO (
+    EQUIPAMENTO VARCHAR(100) NOT NULL
+   ,SERVER VARCHAR(1) NOT NULL
+   ,INFO VARCHAR(4000)
+   ,CONSTRAINT VXINFOEQUIPAMENTO_UK UNIQUE (EQUIPAMENTO, SERVER)
+)
+/
+-- Its history: one row per day and workstation, the day's last description.
+CREATE TABLE VXLOGINFOEQUIPAMENTO (
+    DATA TIMESTAMP(0) NOT NULL
+   ,EQUIPAMENTO VARCHAR(100) NOT NULL
+   ,SERVER VARCHAR(1) NOT NULL
+   ,INFO VARCHAR(4000)
+   ,CONSTRAINT VXLOGINFOEQUIPAMENTO_UK UNIQUE (DATA, EQUIPAMENTO, SERVER)
+)
+/
 
 -- The ERP's parameter package, as functions of the schema paramfilial (shared
 -- by every schema of the database; the tables are found along the caller's
