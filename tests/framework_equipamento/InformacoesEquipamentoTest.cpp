@@ -4,6 +4,7 @@
 #include "framework/services/InformacoesEquipamento.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -219,6 +220,23 @@ TEST(InformacoesEquipamento, JsonEscapesTexts) {
   EXPECT_NE(json.find("\"LocalComputerName\":\"a\\\"b\\\\c\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"Idioma\":\"Portugu\xc3\xaas\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"Memory\":0,\"Processor\":0,\"Clock\":0"), std::string::npos) << json;
+}
+
+TEST(InformacoesEquipamento, VersionOfTheOwningPackageWithoutRunningTheProgram) {
+  const auto sondas = TSondasEquipamento::Sistema();
+  // dpkg owns itself on every Debian system.
+  const std::string versao = sondas.VersaoPrograma("dpkg");
+  EXPECT_FALSE(versao.empty());
+  EXPECT_EQ(versao.find_first_of(" \n"), std::string::npos) << versao;
+  EXPECT_EQ(sondas.VersaoPrograma("/usr/bin/dpkg"), versao);
+  if (fs::is_symlink("/bin")) {
+    EXPECT_EQ(sondas.VersaoPrograma("/bin/dpkg"), versao) << "merged /usr: known by its target";
+  }
+  EXPECT_EQ(sondas.VersaoPrograma("vx-no-such-program"), "");
+  const fs::path solto = fs::temp_directory_path() / ("vx-solto-" + std::to_string(::getpid()));
+  std::ofstream(solto) << "#!/bin/sh\n";
+  EXPECT_EQ(sondas.VersaoPrograma(solto.string()), "") << "a file no package owns";
+  fs::remove(solto);
 }
 
 TEST(InformacoesEquipamento, ThisMachineIsDescribed) {

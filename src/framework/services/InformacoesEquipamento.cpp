@@ -229,19 +229,29 @@ std::string VersaoDoPacote(const std::string& programa) {
       return {};
     }
   }
-  // "firefox-esr: /usr/bin/firefox-esr" (or "pkg:arch: path").
-  const auto dono = Saida({"dpkg", "-S", caminho});
+  // "firefox-esr: /usr/bin/firefox-esr" (or "pkg:arch: path"); a path
+  // through a link (/bin on a merged /usr, /etc/alternatives) is known by
+  // its target.
+  std::optional<std::string> dono = Saida({"dpkg", "-S", caminho});
+  std::error_code erro;
+  const std::filesystem::path alvo = std::filesystem::canonical(caminho, erro);
+  if (!dono && !erro && alvo != caminho) {
+    dono = Saida({"dpkg", "-S", alvo.string()});
+  }
   if (!dono) {
     return {};
   }
-  const std::string primeira = dono->substr(0, dono->find('\n'));
-  const auto separador = primeira.find(": ");
-  if (separador == std::string::npos) {
-    return {};
+  std::string pacote;
+  std::istringstream linhas(*dono);
+  std::string linha;
+  while (pacote.empty() && std::getline(linhas, linha)) {
+    const auto separador = linha.find(": ");
+    if (!linha.starts_with("diversion ") && separador != std::string::npos) {
+      pacote = linha.substr(0, std::min(separador, linha.find(',')));
+    }
   }
-  std::string pacote = primeira.substr(0, separador);
-  if (pacote.find(',') != std::string::npos) {
-    pacote.resize(pacote.find(','));
+  if (pacote.empty()) {
+    return {};
   }
   const auto versao = Saida({"dpkg-query", "-W", "-f", "${Version}", pacote});
   return versao ? std::string(Aparar(*versao)) : std::string();
