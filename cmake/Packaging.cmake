@@ -109,8 +109,8 @@ set(vx_framework_cmakedir ${vx_framework_libdir}/cmake/VXFramework)
 set(vx_framework_pcdir ${vx_framework_libdir}/pkgconfig)
 
 # vx_link_closure(<target> <ours> <outside> <plain>): the targets of ours that
-# <target> links, directly or not (itself included, in link order), the
-# imported targets they link and the plain library names.
+# <target> links, directly or not (itself first), the imported targets they
+# link and the plain library names.
 function(vx_link_closure target ours outside plain)
   set(seen ${target})
   set(todo ${target})
