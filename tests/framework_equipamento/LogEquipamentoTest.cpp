@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
+#include "framework/services/ContextoRotina.h"
 #include "framework/services/uLogInformacoesEquipamento.h"
 #include "support/TestDatabase.h"
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx::framework {
@@ -190,6 +192,39 @@ TEST_P(LogEquipamentoTest, FailingDescriptionEndsTheThreadQuietly) {
   }
   EXPECT_TRUE(chamado);
   EXPECT_TRUE(Atuais().empty());
+}
+
+TEST_P(LogEquipamentoTest, ConnectionCommandsPrepareTheThreadsConnection) {
+  CriarTabelas();
+  const TInfoMachine info = Maquina("CAIXA-07", "Xeon");
+  {
+    // A command that fails ends the thread before it reads anything.
+    TLogInformacoesEquipamento log(*session, [info] { return info; }, {"SELECT FROM NOWHERE"});
+  }
+  EXPECT_TRUE(Atuais().empty());
+  if (!IsPostgreSql()) {
+    return;
+  }
+  // The ERP's tables in the schema owner's schema, which the routine's
+  // session made its default after connecting.
+  const std::string dono = Database().Schema() + "_dono";
+  Exec("CREATE SCHEMA " + dono);
+  for (const std::string& comando :
+       sample::SplitRoutineScript(sample::RoutineSchemaScript(db::Dialect::Kind::PostgreSql))) {
+    if (comando.starts_with("CREATE TABLE VXINFOEQUIPAMENTO ") ||
+        comando.starts_with("CREATE TABLE VXLOGINFOEQUIPAMENTO ")) {
+      Exec(std::string(comando).insert(std::string_view("CREATE TABLE ").size(), dono + "."));
+    }
+  }
+  {
+    TLogInformacoesEquipamento log(
+        *session, [info] { return info; },
+        {TContextoRotina::ComandoProprietario(session->dialect(), dono)});
+  }
+  EXPECT_EQ(Linhas("SELECT EQUIPAMENTO FROM " + dono + ".VXINFOEQUIPAMENTO"),
+            std::vector<std::string>{"CAIXA-07"});
+  EXPECT_TRUE(Atuais().empty()) << "written in the user's own schema";
+  Exec("DROP SCHEMA " + dono + " CASCADE");
 }
 
 TEST_P(LogEquipamentoTest, WithoutAConnectionNothingStarts) {

@@ -83,8 +83,9 @@ void Executar(db::Session& sessao, const equipamento_sql::Linhas& linhas, const 
 
 }  // namespace
 
-TLogInformacoesEquipamento::TLogInformacoesEquipamento(const db::Session& sessao, Coletor coletar)
-    : fColetar(std::move(coletar)) {
+TLogInformacoesEquipamento::TLogInformacoesEquipamento(const db::Session& sessao, Coletor coletar,
+                                                       std::vector<std::string> comandosConexao)
+    : fColetar(std::move(coletar)), fComandosConexao(std::move(comandosConexao)) {
   try {
     fSessao = sessao.OpenSibling();
   } catch (const std::exception&) {
@@ -92,11 +93,17 @@ TLogInformacoesEquipamento::TLogInformacoesEquipamento(const db::Session& sessao
   }
   fThread = std::thread([this] {
     try {
+      for (const std::string& comando : fComandosConexao) {
+        db::Query query(*fSessao);
+        query.SQL().Add(comando);
+        query.ExecSQL();
+      }
       const TInfoMachine info =
           fColetar ? fColetar() : ColetarInfoMachine(TSondasEquipamento::Sistema());
       Registrar(*fSessao, info);
     } catch (...) {
-      // A description that cannot be collected is left unwritten.
+      // A connection that cannot be prepared, or a description that cannot
+      // be collected, is left unwritten.
     }
     try {
       fSessao.reset();

@@ -46,8 +46,11 @@ class TLogInformacoesEquipamento {
   // Opens a connection of its own beside `sessao` (same server and login)
   // and starts the thread on it. When the connection cannot be opened
   // nothing runs and nothing is reported. `coletar` describes the machine
-  // (default: this one).
-  explicit TLogInformacoesEquipamento(const db::Session& sessao, Coletor coletar = {});
+  // (default: this one). `comandosConexao` run first on the new connection,
+  // for what `sessao` was given after connecting: the schema owner
+  // (TContextoRotina::ComandoProprietario); one that fails ends the thread.
+  explicit TLogInformacoesEquipamento(const db::Session& sessao, Coletor coletar = {},
+                                      std::vector<std::string> comandosConexao = {});
   // Waits for the thread.
   ~TLogInformacoesEquipamento();
   TLogInformacoesEquipamento(const TLogInformacoesEquipamento&) = delete;
@@ -66,6 +69,7 @@ class TLogInformacoesEquipamento {
  private:
   std::unique_ptr<db::Session> fSessao;
   Coletor fColetar;
+  std::vector<std::string> fComandosConexao;
   std::thread fThread;
 };
 
