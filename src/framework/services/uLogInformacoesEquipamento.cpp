@@ -5,6 +5,7 @@
 #include "db/Transaction.h"
 
 #include <exception>
+#include <system_error>
 #include <utility>
 
 namespace vx::framework {
@@ -91,25 +92,31 @@ TLogInformacoesEquipamento::TLogInformacoesEquipamento(const db::Session& sessao
   } catch (const std::exception&) {
     return;  // no connection, no log
   }
-  fThread = std::thread([this] {
-    try {
-      for (const std::string& comando : fComandosConexao) {
-        db::Query query(*fSessao);
-        query.SQL().Add(comando);
-        query.ExecSQL();
-      }
-      const TInfoMachine info =
-          fColetar ? fColetar() : ColetarInfoMachine(TSondasEquipamento::Sistema());
-      Registrar(*fSessao, info);
-    } catch (...) {
-      // A connection that cannot be prepared, or a description that cannot
-      // be collected, is left unwritten.
+  try {
+    fThread = std::thread([this] { Corpo(); });
+  } catch (const std::system_error&) {
+    fSessao.reset();  // no thread to be had: no log
+  }
+}
+
+void TLogInformacoesEquipamento::Corpo() {
+  try {
+    for (const std::string& comando : fComandosConexao) {
+      db::Query query(*fSessao);
+      query.SQL().Add(comando);
+      query.ExecSQL();
     }
-    try {
-      fSessao.reset();
-    } catch (...) {
-    }
-  });
+    const TInfoMachine info =
+        fColetar ? fColetar() : ColetarInfoMachine(TSondasEquipamento::Sistema());
+    Registrar(*fSessao, info);
+  } catch (...) {
+    // A connection that cannot be prepared, or a description that cannot be
+    // collected, is left unwritten.
+  }
+  try {
+    fSessao.reset();  // the connection ends with the work
+  } catch (...) {
+  }
 }
 
 TLogInformacoesEquipamento::~TLogInformacoesEquipamento() {

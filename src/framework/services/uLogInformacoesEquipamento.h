@@ -67,6 +67,9 @@ class TLogInformacoesEquipamento {
   static TResultado Registrar(db::Session& sessao, const TInfoMachine& info);
 
  private:
+  // The thread's body.
+  void Corpo();
+
   std::unique_ptr<db::Session> fSessao;
   Coletor fColetar;
   std::vector<std::string> fComandosConexao;
