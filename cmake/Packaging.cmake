@@ -70,7 +70,7 @@ install(TARGETS ${vx_service_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDI
         COMPONENT service)
 install(FILES ${vx_packaging}/VXSRV5914_Service_Atem.service DESTINATION /lib/systemd/system
         COMPONENT service)
-install(FILES ${vx_packaging}/vxsrv5914.tmpfiles DESTINATION ${CMAKE_INSTALL_LIBDIR}/tmpfiles.d
+install(FILES ${vx_packaging}/vxsrv5914.tmpfiles DESTINATION lib/tmpfiles.d
         RENAME vxsrv5914.conf COMPONENT service)
 install(FILES ${vx_packaging}/VXSRV5914_Service_Arquivo_Dados_Banco.ini
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vxsrv5914 COMPONENT service)
