@@ -16,8 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace vx::test {
 
 namespace {
@@ -54,33 +52,7 @@ VxatmResult RunVxatm(const std::vector<std::string>& arguments, const std::strin
   const auto errPath = folder.Path() / "err";
   std::ofstream(inPath, std::ios::binary) << input;
 
-  std::vector<std::string> args{VXATM_EXE};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : args) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const auto eq = entry.find('=');
-    env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
-  }
-  env.erase("ORVALIS_SPOOL");
-  for (const auto& [name, value] : environment) {
-    env[name] = value;
-  }
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : env) {
-    envText.push_back(name + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (auto& e : envText) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
+  ChildCommand command(VXATM_EXE, arguments, environment, {"ORVALIS_SPOOL"});
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -90,7 +62,8 @@ VxatmResult RunVxatm(const std::vector<std::string>& arguments, const std::strin
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, VXATM_EXE, &actions, nullptr, argv.data(), envp.data());
+  const int failed =
+      posix_spawn(&pid, VXATM_EXE, &actions, nullptr, command.Argv(), command.Envp());
   posix_spawn_file_actions_destroy(&actions);
   VxatmResult result;
   if (failed != 0) {
@@ -130,13 +103,7 @@ VxatmTerminalResult RunVxatmOnTerminal(const std::vector<std::string>& arguments
   TempFolder folder;
   const auto outPath = folder.Path() / "out";
 
-  std::vector<std::string> args{VXATM_EXE};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : args) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
+  ChildCommand command(VXATM_EXE, arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slave.c_str(), O_RDWR | O_NOCTTY, 0);
@@ -145,7 +112,8 @@ VxatmTerminalResult RunVxatmOnTerminal(const std::vector<std::string>& arguments
   posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, master);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, VXATM_EXE, &actions, nullptr, argv.data(), environ);
+  const int failed =
+      posix_spawn(&pid, VXATM_EXE, &actions, nullptr, command.Argv(), command.Envp());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     close(master);

@@ -61,15 +61,15 @@ std::string JoinForMessage(const std::vector<std::string>& lines) {
   return text;
 }
 
-ServiceProcess::ServiceProcess(std::vector<std::string> arguments,
-                               std::map<std::string, std::string> environment) {
-  std::vector<std::string> args{VXSRV5914_EXE};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : args) {
-    argv.push_back(a.data());
+ChildCommand::ChildCommand(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& overrides,
+                           const std::vector<std::string>& removed) {
+  args_.push_back(program);
+  args_.insert(args_.end(), arguments.begin(), arguments.end());
+  for (auto& a : args_) {
+    argv_.push_back(a.data());
   }
-  argv.push_back(nullptr);
+  argv_.push_back(nullptr);
 
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -79,27 +79,32 @@ ServiceProcess::ServiceProcess(std::vector<std::string> arguments,
       env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
   }
-  env.erase("NOTIFY_SOCKET");
-  for (const auto& [k, v] : environment) {
+  for (const auto& name : removed) {
+    env.erase(name);
+  }
+  for (const auto& [k, v] : overrides) {
     env[k] = v;
   }
-  std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) {
-    envStrings.push_back(k + "=" + v);
+    env_.push_back(k + "=" + v);
   }
-  std::vector<char*> envp;
-  for (auto& s : envStrings) {
-    envp.push_back(s.data());
+  for (auto& e : env_) {
+    envp_.push_back(e.data());
   }
-  envp.push_back(nullptr);
+  envp_.push_back(nullptr);
+}
 
+ServiceProcess::ServiceProcess(std::vector<std::string> arguments,
+                               std::map<std::string, std::string> environment) {
+  ChildCommand command(VXSRV5914_EXE, arguments, environment, {"NOTIFY_SOCKET"});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string out = (output_.Path() / "stdout").string();
   const std::string err = (output_.Path() / "stderr").string();
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc =
+      posix_spawn(&pid_, command.Program(), &actions, nullptr, command.Argv(), command.Envp());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     throw std::runtime_error(std::string("cannot start ") + VXSRV5914_EXE);

@@ -29,6 +29,28 @@ class TempFolder {
 std::vector<std::string> DailyLogMessages(const std::filesystem::path& spool);
 std::string JoinForMessage(const std::vector<std::string>& lines);
 
+// The command line and environment of a child process, kept alive for
+// posix_spawn: the program and its arguments; this process's environment
+// without the names in `removed`, with `overrides` set.
+class ChildCommand {
+ public:
+  ChildCommand(const std::string& program, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& overrides = {},
+               const std::vector<std::string>& removed = {});
+  ChildCommand(const ChildCommand&) = delete;
+  ChildCommand& operator=(const ChildCommand&) = delete;
+
+  const char* Program() const { return args_.front().c_str(); }
+  char* const* Argv() { return argv_.data(); }
+  char* const* Envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<std::string> env_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 // The real vxsrv5914 executable, started as a child process.
 class ServiceProcess {
  public:
