@@ -65,10 +65,7 @@ class CycleFixture : public EngineTest {
   std::filesystem::path Spool(const std::string& name) {
     const auto spool = folder_.Path() / name;
     std::filesystem::create_directories(spool);
-    const auto path = spool / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
-    std::ofstream(path, std::ios::binary) << "SERVIDOR=" << Server() << "\r\nUSUARIO=" << User()
-                                          << "\r\nSENHA=" << Password() << "\r\n";
-    chmod(path.c_str(), 0600);
+    test::WriteSettingsFile(spool, Server(), User(), Password());
     return spool;
   }
 

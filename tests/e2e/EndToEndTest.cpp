@@ -95,10 +95,7 @@ class EndToEnd : public test::EngineTest {
     settings.interval = 1;
     settings.savedFilter = savedFilter;
     sample::ConfigureIntegration(*session, options_, settings);
-    const auto path = spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
-    std::ofstream(path, std::ios::binary) << "SERVIDOR=" << Server() << "\r\nUSUARIO=" << User()
-                                          << "\r\nSENHA=" << Password() << "\r\n";
-    chmod(path.c_str(), 0600);
+    test::WriteSettingsFile(spool_, Server(), User(), Password());
   }
 
   int RunOnce() {

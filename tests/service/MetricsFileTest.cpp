@@ -26,10 +26,7 @@ class MetricsFile : public test::EngineTest {
     EngineTest::SetUp();
     spool_ = folder_.Path() / "spool";
     std::filesystem::create_directory(spool_);
-    const auto path = spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
-    std::ofstream(path, std::ios::binary) << "SERVIDOR=" << Server() << "\r\nUSUARIO=" << User()
-                                          << "\r\nSENHA=" << Password() << "\r\n";
-    chmod(path.c_str(), 0600);
+    test::WriteSettingsFile(spool_, Server(), User(), Password());
     CriarTabelaConfiguracao(*session);
     db::Query insert(*session);
     insert.SQL().Add("INSERT INTO VXINTEGRACAOATEMCONFIG(ID, INTERVALOSINCRONISMO) VALUES(1, 0)");

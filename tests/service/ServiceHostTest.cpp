@@ -82,10 +82,7 @@ class SpoolFixture {
 
   void WriteSettings(const std::string& server, const std::string& user,
                      const std::string& password) {
-    const auto path = spool_ / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
-    std::ofstream(path, std::ios::binary)
-        << "SERVIDOR=" << server << "\r\nUSUARIO=" << user << "\r\nSENHA=" << password << "\r\n";
-    chmod(path.c_str(), 0600);
+    test::WriteSettingsFile(spool_, server, user, password);
   }
 
   std::vector<std::string> Args(std::vector<std::string> extra = {}) const {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,16 @@ std::string JoinForMessage(const std::vector<std::string>& lines) {
     text += "  " + line + "\n";
   }
   return text;
+}
+
+std::filesystem::path WriteSettingsFile(const std::filesystem::path& spool,
+                                        const std::string& server, const std::string& user,
+                                        const std::string& password) {
+  const auto path = spool / "VXSRV5914_Service_Arquivo_Dados_Banco.ini";
+  std::ofstream(path, std::ios::binary)
+      << "SERVIDOR=" << server << "\r\nUSUARIO=" << user << "\r\nSENHA=" << password << "\r\n";
+  chmod(path.c_str(), 0600);
+  return path;
 }
 
 ChildCommand::ChildCommand(const std::string& program, const std::vector<std::string>& arguments,

@@ -51,6 +51,12 @@ class ChildCommand {
   std::vector<char*> envp_;
 };
 
+// Writes the spool folder's settings file (SERVIDOR, USUARIO, SENHA, CR LF
+// line ends, mode 0600) and returns its path.
+std::filesystem::path WriteSettingsFile(const std::filesystem::path& spool,
+                                        const std::string& server, const std::string& user,
+                                        const std::string& password);
+
 // The real vxsrv5914 executable, started as a child process.
 class ServiceProcess {
  public:
