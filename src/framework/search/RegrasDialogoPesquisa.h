@@ -1,0 +1,57 @@
+#pragma once
+
+// The rules of the search dialog (TfrmPesquisar) that need no display: the
+// editor a variant's type chooses, the checks before a search, and what
+// confirming picks (with its limit). The widget calls these.
+
+#include "framework/search/TiposPesquisa.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx::framework {
+
+class TDataSetPesquisa;
+
+// The editors of the search value, one at a time in one place.
+enum class TEditorChave { Texto, Inteiro, Decimal, Data };
+
+// Whole-number types: the integer editor; decimal types: the decimal editor;
+// date types: the date editor; any other: the text editor.
+TEditorChave EditorDoTipo(TFieldType tipo);
+
+struct TMensagensDialogoPesquisa {
+  static constexpr std::string_view kSemClassificacao =
+      "Por favor, informe a classificação da pesquisa!";
+  static constexpr std::string_view kSemValor =
+      "Por favor, informe um valor para iniciar a pesquisa.";
+  static constexpr std::string_view kLimiteSelecao = "O limite para seleção é de 10.000 registros.";
+  static constexpr std::string_view kErroPesquisa = "Erro ao executar o comando SQL.";
+  static constexpr std::string_view kOwnerInvalido =
+      "Sr. programador, Create do TfrmPesquisar deve receber um TPesquisar como parâmetro.";
+};
+
+// Before a search: an empty variant text stops with the first warning
+// (focus on the list, silent abort); an empty value while KeyNull is false
+// with the second (focus on the editor). None: search.
+enum class TFalhaPesquisa { SemClassificacao, SemValor };
+std::optional<TFalhaPesquisa> ValidarPesquisa(std::string_view textoIndice,
+                                              std::string_view textoChave, bool keyNull);
+
+// How many rows can be confirmed at once.
+inline constexpr int kLimiteSelecao = 10000;
+
+// What confirming picks: in multi-selection the second and third fields of
+// every row whose first field is 1 (the cursor returns to where it was when
+// at least one was ticked); otherwise the current row's first and second
+// fields. `Aceito` is false when more than 10000 rows were picked: the
+// dialog shows the limit message and stays open.
+struct TConfirmacao {
+  bool Aceito = false;
+  TSelecionados Selecionados;
+};
+TConfirmacao Confirmar(TDataSetPesquisa& dataSet, bool multiSelecao);
+
+}  // namespace vx::framework
