@@ -27,6 +27,19 @@ class Dialect {
   // NVL(a, b) on Oracle, COALESCE(a, b) elsewhere.
   std::string Nvl(std::string_view a, std::string_view b) const;
 
+  // The number of the Oracle error that means what this engine's error
+  // means, from its code (PostgreSQL's SQLSTATE, SQLite's extended result
+  // code in decimal) and, where the engine tells only that, its message;
+  // 0 when no Oracle error of the ones the framework explains matches. On
+  // Oracle: the number of the first "ORA-" of the message.
+  int OracleErrorNumber(std::string_view engineCode, std::string_view message) const;
+  // The digits after the first "ORA-" (any letter case) of `message`, up to
+  // the first other character, as a number; 0 without "ORA-" or digits.
+  static int OracleNumberOf(std::string_view message);
+  // "ORA-" and the first Oracle error number of `message` in five digits
+  // ("ORA-00054"); empty without one.
+  static std::string OracleCodeOf(std::string_view message);
+
   bool operator==(const Dialect&) const = default;
 
  private:

@@ -2,11 +2,13 @@
 
 #include "db/Dialect.h"
 #include "db/Field.h"
+#include "db/StatementObserver.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,18 @@ class Session {
 
   const Traffic& Counts() const { return traffic_; }
 
+  // Who is told of the statements, connects, transaction steps and errors of
+  // this session (see StatementObserver); not owned, nullptr for nobody. A
+  // sibling session does not inherit it.
+  void SetObserver(StatementObserver* observer) { observer_ = observer; }
+  StatementObserver* Observer() const { return observer_; }
+  // Tells the observer, when there is one, of `text` (built only then).
+  void Notify(StatementEvent kind, std::string_view text) const {
+    if (observer_ != nullptr) {
+      observer_->OnStatement(kind, text);
+    }
+  }
+
   // For Query: the connected backend session. Throws when not connected.
   soci::session& Native();
   // For Query: runs `text` (its placeholders in the form the backend takes)
@@ -136,6 +150,7 @@ class Session {
   int savepointDepth_ = 0;
   std::uint64_t transactionSerial_ = 0;
   Traffic traffic_;
+  StatementObserver* observer_ = nullptr;
   // After native_: the statements go before the connection they belong to.
   std::unique_ptr<detail::StatementCache> statements_;
 };
