@@ -17,6 +17,13 @@ find_package(pugixml REQUIRED)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
+# The framework's widgets: Qt 5.15 (qtbase5-dev), the toolkit KReport 3 is
+# built on; its classes go through moc (AUTOMOC, set by the folders that
+# hold widgets).
+if(VX_BUILD_UI)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets PrintSupport Test)
+endif()
+
 if(VX_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
