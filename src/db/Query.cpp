@@ -1,5 +1,6 @@
 #include "db/Query.h"
 
+#include "db/DatabaseError.h"
 #include "db/Session.h"
 #include "db/SqlParams.h"
 
@@ -150,13 +151,25 @@ std::int64_t Query::Run(bool fetchRows) {
   }
   MemTable table;
   std::int64_t affected = -1;
+  // The observer is told the text as written here, its placeholders named.
+  const std::string shown = session_.Observer() != nullptr ? sql_.Text() : std::string();
   try {
-    affected = session_.Execute(text, values, fetchRows ? &table : nullptr);
+    affected = session_.Execute(text, values, fetchRows ? &table : nullptr, shown);
+  } catch (const DatabaseError& e) {
+    DatabaseError error(session_.Scrub(EngineMessage(e.get_error_message(), parsed,
+                                                     session_.dialect().IsPostgreSql())),
+                        e.EngineCode(), e.OracleNumber());
+    session_.Notify(StatementEvent::Error, error.get_error_message());
+    throw error;
   } catch (const soci::soci_error& e) {
-    throw std::runtime_error(session_.Scrub(
+    std::runtime_error error(session_.Scrub(
         EngineMessage(e.get_error_message(), parsed, session_.dialect().IsPostgreSql())));
+    session_.Notify(StatementEvent::Error, error.what());
+    throw error;
   } catch (const std::exception& e) {
-    throw std::runtime_error(session_.Scrub(TrimEnd(e.what())));
+    std::runtime_error error(session_.Scrub(TrimEnd(e.what())));
+    session_.Notify(StatementEvent::Error, error.what());
+    throw error;
   }
   if (fetchRows) {
     result_ = std::move(table);

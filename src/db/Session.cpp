@@ -1,6 +1,7 @@
 #include "db/Session.h"
 
 #include "db/ConnectTarget.h"
+#include "db/EngineErrors.h"
 #include "db/StatementCache.h"
 
 #include <soci/soci.h>
@@ -88,11 +89,17 @@ void Session::Connect(const std::string& server, const std::string& user,
   secretForms_ = {password};
   dialect_ = Dialect::FromServer(server);
 
+  // A refusal is told to the observer before it is thrown.
+  const auto refused = [this](std::string message) {
+    Notify(StatementEvent::Error, message);
+    return std::runtime_error(std::move(message));
+  };
+
   const detail::ConnectTarget target = [&] {
     try {
       return detail::MakeConnectTarget(server, user, password);
     } catch (const std::exception& e) {
-      throw std::runtime_error(Scrub(e.what()));
+      throw refused(Scrub(e.what()));
     }
   }();
   secretForms_ = target.secretForms;
@@ -109,7 +116,7 @@ void Session::Connect(const std::string& server, const std::string& user,
                  "' is taken as an Oracle connect identifier (sqlite:, postgresql:// and odbc: "
                  "select the other engines)";
     }
-    throw std::runtime_error(message);
+    throw refused(std::move(message));
   }
   if (target.engine == detail::Engine::Odbc) {
     params->set_option("odbc.driver_complete", "0");  // SQL_DRIVER_NOPROMPT: never a dialog
@@ -120,8 +127,7 @@ void Session::Connect(const std::string& server, const std::string& user,
   if (target.engine == detail::Engine::Sqlite && sqliteFile == SqliteFile::MustExist) {
     std::error_code ec;
     if (!std::filesystem::exists(target.file, ec)) {
-      throw std::runtime_error(
-          Scrub("The SQLite database file '" + target.file + "' does not exist"));
+      throw refused(Scrub("The SQLite database file '" + target.file + "' does not exist"));
     }
   }
 
@@ -133,9 +139,12 @@ void Session::Connect(const std::string& server, const std::string& user,
     }
     native_ = std::move(native);
   } catch (const soci::soci_error& e) {
-    throw std::runtime_error(Scrub(OneLine(e.get_error_message())));
+    DatabaseError error =
+        detail::ToDatabaseError(e, nullptr, dialect_, Scrub(OneLine(e.get_error_message())));
+    Notify(StatementEvent::Error, error.get_error_message());
+    throw error;
   } catch (const std::exception& e) {
-    throw std::runtime_error(Scrub(OneLine(e.what())));
+    throw refused(Scrub(OneLine(e.what())));
   }
   sqlitePath_.clear();
   if (target.engine == detail::Engine::Sqlite) {
@@ -148,6 +157,10 @@ void Session::Connect(const std::string& server, const std::string& user,
   commitEachStatement_ = target.engine == detail::Engine::Oracle;
   inTransaction_ = false;
   savepointDepth_ = 0;
+  if (observer_ != nullptr) {
+    observer_->OnStatement(StatementEvent::Connect,
+                           Scrub("Servidor: " + server + "; Usuário: " + user));
+  }
 }
 
 void Session::Disconnect() {
@@ -159,6 +172,7 @@ void Session::Disconnect() {
   inTransaction_ = false;
   savepointDepth_ = 0;
   if (wasInTransaction) {
+    Notify(StatementEvent::Transaction, "ROLLBACK");
     try {
       native->rollback();  // uncommitted work is never kept by a disconnect
     } catch (...) {
@@ -185,25 +199,38 @@ bool Session::Alive() const {
   return native_->is_connected();  // a round trip on PostgreSQL; never throws
 }
 
+template <class Step>
+void Session::RunStep(std::string_view text, Step&& step) {
+  Notify(StatementEvent::Transaction, text);
+  try {
+    step();
+  } catch (const soci::soci_error& e) {
+    Fail(e);
+  }
+}
+
+void Session::Fail(const soci::soci_error& error) {
+  DatabaseError failure = detail::ToDatabaseError(error, native_.get(), dialect_,
+                                                  Scrub(TrimEnd(error.get_error_message())));
+  Notify(StatementEvent::Error, failure.get_error_message());
+  throw failure;
+}
+
 void Session::StartTransaction() {
   soci::session& native = Native();
   if (inTransaction_) {
     throw std::runtime_error("A transaction is already active on this session");
   }
-  try {
-    ++traffic_.transactionControl;
-    if (commitEachStatement_) {
-      native.commit();  // nothing pending may join the new transaction
-    } else if (dialect_.IsSqlite()) {
-      // The write lock at once, waiting for it as the busy timeout says: a
-      // transaction that read first could not take it later while another
-      // writer waits, and would fail without waiting.
-      native << "BEGIN IMMEDIATE";
-    } else {
-      native.begin();
-    }
-  } catch (const soci::soci_error& e) {
-    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
+  ++traffic_.transactionControl;
+  if (commitEachStatement_) {
+    RunStep("BEGIN", [&] { native.commit(); });  // nothing pending may join the new transaction
+  } else if (dialect_.IsSqlite()) {
+    // The write lock at once, waiting for it as the busy timeout says: a
+    // transaction that read first could not take it later while another
+    // writer waits, and would fail without waiting.
+    RunStep("BEGIN IMMEDIATE", [&] { native << "BEGIN IMMEDIATE"; });
+  } else {
+    RunStep("BEGIN", [&] { native.begin(); });
   }
   inTransaction_ = true;
   savepointDepth_ = 0;
@@ -218,10 +245,10 @@ void Session::Commit() {
   savepointDepth_ = 0;
   try {
     ++traffic_.transactionControl;
-    Native().commit();
-  } catch (const soci::soci_error& e) {
+    RunStep("COMMIT", [&] { Native().commit(); });
+  } catch (...) {
     statements_->ReleaseSetAside();
-    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
+    throw;
   }
   statements_->ReleaseSetAside();
 }
@@ -234,10 +261,10 @@ void Session::Rollback() {
   savepointDepth_ = 0;
   try {
     ++traffic_.transactionControl;
-    Native().rollback();
-  } catch (const soci::soci_error& e) {
+    RunStep("ROLLBACK", [&] { Native().rollback(); });
+  } catch (...) {
     statements_->ReleaseSetAside();
-    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
+    throw;
   }
   statements_->ReleaseSetAside();
 }
@@ -246,9 +273,68 @@ std::unique_ptr<Session> Session::OpenSibling() const {
   if (server_.empty()) {
     throw std::runtime_error("Not connected to the database");
   }
+  // Read first: the sibling's own connection is not worth opening when this
+  // session cannot tell its schema.
+  const std::optional<std::string> schema = DefaultSchema();
   auto sibling = std::make_unique<Session>();
   sibling->Connect(server_, user_, password_);
+  if (schema) {
+    sibling->SetDefaultSchema(*schema);
+  }
   return sibling;
+}
+
+std::optional<std::string> Session::DefaultSchema() const {
+  if (!native_ || dialect_.IsSqlite()) {
+    return std::nullopt;
+  }
+  const std::string prefix = "The default schema of the session cannot be read: ";
+  try {
+    std::string schema;
+    soci::indicator indicator = soci::i_ok;
+    if (dialect_.IsPostgreSql()) {
+      *native_ << "SELECT current_setting('search_path')", soci::into(schema, indicator);
+      return schema;
+    }
+    // Oracle: only a schema other than the user's own needs giving.
+    std::string user;
+    soci::indicator userIndicator = soci::i_ok;
+    *native_ << "SELECT SYS_CONTEXT('USERENV','CURRENT_SCHEMA'), "
+                "SYS_CONTEXT('USERENV','SESSION_USER') FROM DUAL",
+        soci::into(schema, indicator), soci::into(user, userIndicator);
+    if (indicator != soci::i_ok || schema == user) {
+      return std::nullopt;
+    }
+    return schema;
+  } catch (const soci::soci_error& e) {
+    const std::string message = Scrub(prefix + TrimEnd(e.get_error_message()));
+    DatabaseError error = detail::ToDatabaseError(e, native_.get(), dialect_, message);
+    Notify(StatementEvent::Error, message);
+    throw error;
+  }
+}
+
+void Session::SetDefaultSchema(const std::string& schema) {
+  soci::session& native = Native();
+  const std::string prefix = "The default schema '" + schema + "' cannot be given to the session: ";
+  if (dialect_.IsOracle() && schema.find('"') != std::string::npos) {
+    throw std::runtime_error(prefix + "not a schema name");
+  }
+  try {
+    if (dialect_.IsPostgreSql()) {
+      std::string value;
+      native << "SELECT set_config('search_path', :p1, false)", soci::use(schema),
+          soci::into(value);
+    } else if (dialect_.IsOracle()) {
+      // A name as the catalog has it (quoted: its letter case is kept).
+      native << "ALTER SESSION SET CURRENT_SCHEMA = \"" + schema + "\"";
+    }
+  } catch (const soci::soci_error& e) {
+    const std::string message = Scrub(prefix + TrimEnd(e.get_error_message()));
+    DatabaseError error = detail::ToDatabaseError(e, native_.get(), dialect_, message);
+    Notify(StatementEvent::Error, message);
+    throw error;
+  }
 }
 
 soci::session& Session::Native() {
@@ -259,16 +345,17 @@ soci::session& Session::Native() {
 }
 
 std::int64_t Session::Execute(const std::string& text, const std::vector<const Value*>& values,
-                              MemTable* rows) {
+                              MemTable* rows, std::string_view shown) {
   soci::session& native = Native();
   // On PostgreSQL a failure inside a transaction aborts it, and letting go
   // of a statement then would fail too: that waits for the rollback.
   const bool setAside = inTransaction_ && dialect_.IsPostgreSql();
   std::int64_t affected = -1;
   try {
-    affected = statements_->Run(native, dialect_, text, values, rows, setAside);
+    affected = statements_->Run(native, dialect_, text, values, rows, setAside, observer_, shown);
   } catch (...) {
     if (!inTransaction_ && commitEachStatement_) {
+      Notify(StatementEvent::Transaction, "ROLLBACK");
       try {
         native.rollback();
       } catch (...) {
@@ -278,7 +365,7 @@ std::int64_t Session::Execute(const std::string& text, const std::vector<const V
     throw;
   }
   if (!inTransaction_ && commitEachStatement_) {
-    native.commit();
+    RunStep("COMMIT", [&] { native.commit(); });
   }
   return affected;
 }
@@ -289,12 +376,9 @@ int Session::MarkSavepoint() {
     throw std::logic_error("A savepoint needs an open transaction");
   }
   const int depth = savepointDepth_ + 1;
-  try {
-    ++traffic_.transactionControl;
-    native << "SAVEPOINT " + SavepointName(depth);
-  } catch (const soci::soci_error& e) {
-    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
-  }
+  ++traffic_.transactionControl;
+  const std::string statement = "SAVEPOINT " + SavepointName(depth);
+  RunStep(statement, [&] { native << statement; });
   savepointDepth_ = depth;
   return depth;
 }
@@ -307,12 +391,10 @@ void Session::ReleaseSavepoint(int depth) {
   if (dialect_.IsOracle()) {
     return;  // Oracle has no RELEASE: its savepoints end with the transaction
   }
-  try {
-    ++traffic_.transactionControl;
-    Native() << "RELEASE SAVEPOINT " + SavepointName(depth);
-  } catch (const soci::soci_error& e) {
-    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
-  }
+  soci::session& native = Native();
+  ++traffic_.transactionControl;
+  const std::string statement = "RELEASE SAVEPOINT " + SavepointName(depth);
+  RunStep(statement, [&] { native << statement; });
 }
 
 void Session::RollbackToSavepoint(int depth) {
@@ -320,18 +402,17 @@ void Session::RollbackToSavepoint(int depth) {
     return;
   }
   savepointDepth_ = depth - 1;
-  try {
-    soci::session& native = Native();
+  soci::session& native = Native();
+  ++traffic_.transactionControl;
+  const std::string name = SavepointName(depth);
+  const std::string rollback = "ROLLBACK TO SAVEPOINT " + name;
+  RunStep(rollback, [&] { native << rollback; });
+  statements_->ReleaseSetAside();  // the transaction is usable again
+  if (!dialect_.IsOracle()) {
+    // Rolling back to a savepoint keeps it; the scope it served is over.
     ++traffic_.transactionControl;
-    native << "ROLLBACK TO SAVEPOINT " + SavepointName(depth);
-    statements_->ReleaseSetAside();  // the transaction is usable again
-    if (!dialect_.IsOracle()) {
-      // Rolling back to a savepoint keeps it; the scope it served is over.
-      ++traffic_.transactionControl;
-      native << "RELEASE SAVEPOINT " + SavepointName(depth);
-    }
-  } catch (const soci::soci_error& e) {
-    throw std::runtime_error(Scrub(TrimEnd(e.get_error_message())));
+    const std::string release = "RELEASE SAVEPOINT " + name;
+    RunStep(release, [&] { native << release; });
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +15,8 @@
 
 namespace soci {
 class session;
-}
+class soci_error;
+}  // namespace soci
 
 namespace vx::db {
 
@@ -71,8 +73,9 @@ class Session {
   // Connects with the server value of the settings file, the user and the
   // password. The password is handed to the engine as given and never appears
   // in an error message. Throws std::runtime_error on failure, with the
-  // engine's reason on one line; a missing backend library names the Debian
-  // package to install, a missing SQLite file says so.
+  // engine's reason on one line (a DatabaseError when the engine refused);
+  // a missing backend library names the Debian package to install, a missing
+  // SQLite file says so.
   void Connect(const std::string& server, const std::string& user, const std::string& password,
                SqliteFile sqliteFile = SqliteFile::MustExist);
   void Disconnect();
@@ -85,6 +88,7 @@ class Session {
   bool Alive() const;
 
   bool InTransaction() const { return inTransaction_; }
+  // A step the engine refuses throws DatabaseError (its message scrubbed).
   void StartTransaction();
   void Commit();
   void Rollback();
@@ -94,9 +98,21 @@ class Session {
   const std::string& Server() const { return server_; }
   // A second session of its own, connected with the server, user and
   // password of the last Connect (for work that must outlive the commits of
-  // this one). Throws std::runtime_error as Connect does, or when this
-  // session was never connected.
+  // this one), with the default schema this one has at the moment
+  // (PostgreSQL's search_path, Oracle's CURRENT_SCHEMA), however it was set.
+  // Throws std::runtime_error as Connect does, when this session was never
+  // connected, or when its default schema cannot be read or given to the
+  // sibling (a DatabaseError when the engine refused).
   std::unique_ptr<Session> OpenSibling() const;
+  // The session's default schema as the engine has it now: PostgreSQL's
+  // search_path; Oracle's CURRENT_SCHEMA when it is not the user's own
+  // schema; nothing on SQLite, or when not connected. Throws DatabaseError
+  // when the engine cannot tell it (on PostgreSQL, inside a transaction a
+  // failed statement aborted).
+  std::optional<std::string> DefaultSchema() const;
+  // Makes `schema` (as DefaultSchema gives it) the default schema of this
+  // session; nothing on SQLite. Throws DatabaseError when the engine refuses.
+  void SetDefaultSchema(const std::string& schema);
 
   const Traffic& Counts() const { return traffic_; }
 
@@ -118,10 +134,12 @@ class Session {
   // with one value per placeholder, on the statement kept for it or a new
   // one; the rows go to `rows` when it is not null. Commits at once when no
   // transaction was started explicitly and the engine does not do it itself.
-  // Returns the rows affected (-1 when fetching). Throws what SOCI throws,
-  // after undoing the failed statement where the engine leaves that to us.
+  // Returns the rows affected (-1 when fetching). Throws DatabaseError for
+  // what the engine refused (SOCI's message, not yet scrubbed), after undoing
+  // the failed statement where the engine leaves that to us. `shown`: the
+  // text the observer is told (empty: `text`).
   std::int64_t Execute(const std::string& text, const std::vector<const Value*>& values,
-                       MemTable* rows);
+                       MemTable* rows, std::string_view shown = {});
   // Rewrites an error text so that the password never shows in it.
   std::string Scrub(std::string message) const;
 
@@ -129,6 +147,7 @@ class Session {
   // its depth (1 for the outermost); Release keeps what was done since the
   // mark, RollbackTo undoes it. Either ends the savepoint and those marked
   // after it. The serial tells one transaction of the session from the next.
+  // A step the engine refuses throws DatabaseError.
   int MarkSavepoint();
   void ReleaseSavepoint(int depth);
   void RollbackToSavepoint(int depth);
@@ -149,6 +168,12 @@ class Session {
   bool inTransaction_ = false;
   int savepointDepth_ = 0;
   std::uint64_t transactionSerial_ = 0;
+  // Runs a transaction step (its text told to the observer); what the
+  // engine refuses goes to the observer and is thrown as a DatabaseError.
+  template <class Step>
+  void RunStep(std::string_view text, Step&& step);
+  [[noreturn]] void Fail(const soci::soci_error& error);
+
   Traffic traffic_;
   StatementObserver* observer_ = nullptr;
   // After native_: the statements go before the connection they belong to.

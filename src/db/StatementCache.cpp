@@ -1,5 +1,6 @@
 #include "db/StatementCache.h"
 
+#include "db/EngineErrors.h"
 #include "db/MemTable.h"
 #include "db/ResultReader.h"
 
@@ -169,7 +170,20 @@ StatementCache::~StatementCache() {
 
 std::int64_t StatementCache::Run(soci::session& native, const Dialect& dialect,
                                  const std::string& text, const std::vector<const Value*>& values,
-                                 MemTable* rows, bool setAside) {
+                                 MemTable* rows, bool setAside, StatementObserver* observer,
+                                 std::string_view shown) {
+  const std::string_view traced = shown.empty() ? std::string_view(text) : shown;
+  const auto notify = [observer, traced](StatementEvent kind) {
+    if (observer != nullptr) {
+      observer->OnStatement(kind, traced);
+    }
+  };
+  // The engine's code is read before the statement goes: on SQLite it is
+  // the connection's last error.
+  const auto engineError = [&](const soci::soci_error& e) {
+    return ToDatabaseError(e, &native, dialect, e.get_error_message());
+  };
+
   std::vector<BindKind> kinds;
   kinds.reserve(values.size());
   for (const Value* value : values) {
@@ -183,14 +197,22 @@ std::int64_t StatementCache::Run(soci::session& native, const Dialect& dialect,
     ++traffic_.executed;
     ++traffic_.reused;
     try {
+      notify(StatementEvent::Execute);
       const std::int64_t affected = kept.Execute(values, rows);
       if (!kept.Finished()) {
         LetGo(Take(key), false);
       }
+      if (rows != nullptr) {
+        notify(StatementEvent::Fetch);
+      }
       return affected;
-    } catch (...) {
+    } catch (const soci::soci_error& e) {
+      DatabaseError error = engineError(e);
       // Its state after a failure is not worth trusting; a new one is
       // prepared next time.
+      LetGo(Take(key), setAside);
+      throw error;
+    } catch (...) {
       LetGo(Take(key), setAside);
       throw;
     }
@@ -206,15 +228,29 @@ std::int64_t StatementCache::Run(soci::session& native, const Dialect& dialect,
     index_.clear();
   }
   ++traffic_.prepared;
-  auto statement =
-      std::make_unique<PreparedStatement>(native, dialect, text, std::move(kinds), rows != nullptr);
+  notify(StatementEvent::Prepare);
+  std::unique_ptr<PreparedStatement> statement;
+  try {
+    statement = std::make_unique<PreparedStatement>(native, dialect, text, std::move(kinds),
+                                                    rows != nullptr);
+  } catch (const soci::soci_error& e) {
+    throw engineError(e);
+  }
   ++traffic_.executed;
   std::int64_t affected = -1;
   try {
+    notify(StatementEvent::Execute);
     affected = statement->Execute(values, rows);
+  } catch (const soci::soci_error& e) {
+    DatabaseError error = engineError(e);
+    LetGo(std::move(statement), setAside);
+    throw error;
   } catch (...) {
     LetGo(std::move(statement), setAside);
     throw;
+  }
+  if (rows != nullptr) {
+    notify(StatementEvent::Fetch);
   }
   if (changesSchema || !statement->Finished()) {
     LetGo(std::move(statement), false);

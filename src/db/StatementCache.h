@@ -10,6 +10,7 @@
 #include "db/Dialect.h"
 #include "db/Field.h"
 #include "db/Session.h"
+#include "db/StatementObserver.h"
 
 #include <soci/soci.h>
 
@@ -101,9 +102,13 @@ class StatementCache {
   // and use, or on a new one, kept afterwards when it ran to its end. A
   // statement that fails is let go. setAside: letting a statement go must
   // wait for ReleaseSetAside (on PostgreSQL its DEALLOCATE would fail in a
-  // transaction the failure aborted). Throws what SOCI throws.
+  // transaction the failure aborted). `observer` (none: nobody) is told of
+  // the prepare, each execution and the rows read, with `shown` as the text
+  // (empty: `text`). Throws DatabaseError for what the engine refused (its
+  // message SOCI's, unscrubbed), else what SOCI throws.
   std::int64_t Run(soci::session& native, const Dialect& dialect, const std::string& text,
-                   const std::vector<const Value*>& values, MemTable* rows, bool setAside);
+                   const std::vector<const Value*>& values, MemTable* rows, bool setAside,
+                   StatementObserver* observer = nullptr, std::string_view shown = {});
 
   // Lets go of the statements set aside.
   void ReleaseSetAside();
