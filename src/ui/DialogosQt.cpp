@@ -1,0 +1,282 @@
+#include "ui/DialogosQt.h"
+
+#include "framework/services/VXComponentes.h"
+#include "ui/FormularioQt.h"
+#include "ui/TextoQt.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPageSize>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vx::ui {
+
+using framework::TDialogo;
+using framework::TModalResult;
+using framework::TMsgDlgBtn;
+using framework::TMsgDlgType;
+
+namespace {
+
+QMessageBox::Icon IconeDoTipo(TMsgDlgType tipo) {
+  switch (tipo) {
+    case TMsgDlgType::mtWarning:
+      return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+      return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+      return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+      return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Our texts break lines with CR (from "^M") or CR LF; a label breaks at LF.
+QString LinhasQt(const std::string& texto) {
+  QString qt = ParaQt(texto);
+  qt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  qt.replace(QChar('\r'), QChar('\n'));
+  return qt;
+}
+
+int CaracteresVisiveis(const QString& texto) {
+  return static_cast<int>(texto.size() - texto.count(QChar('&')));
+}
+
+}  // namespace
+
+QString QuebrarCaption(const QString& caption) {
+  const int limite = static_cast<int>(framework::kMaxCaptionSemQuebra);
+  const QStringList palavras = caption.split(QChar(' '), Qt::SkipEmptyParts);
+  QStringList linhas;
+  QString linha;
+  for (const QString& palavra : palavras) {
+    if (!linha.isEmpty() && CaracteresVisiveis(linha) + 1 + CaracteresVisiveis(palavra) > limite) {
+      linhas << linha;
+      linha.clear();
+    }
+    linha = linha.isEmpty() ? palavra : linha + QChar(' ') + palavra;
+  }
+  if (!linha.isEmpty())
+    linhas << linha;
+  return linhas.join(QChar('\n'));
+}
+
+TCaixaDialogo::TCaixaDialogo(const TDialogo& dialogo, QWidget* principal)
+    : QMessageBox(principal), posicao_(dialogo.Posicao), principal_(principal) {
+  setIcon(IconeDoTipo(dialogo.Tipo));
+  setWindowTitle(ParaQt(dialogo.Titulo));
+  setTextFormat(Qt::PlainText);
+  setText(LinhasQt(dialogo.Texto));
+  if (!dialogo.IconesBorda) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  }
+  CriarBotoes(dialogo);
+  // Last: the message box lays itself out again when its icon or texts
+  // change, and the strip goes below what it lays out.
+  if (!dialogo.FaixaInformacao.empty())
+    CriarFaixa(dialogo.FaixaInformacao);
+}
+
+void TCaixaDialogo::CriarBotoes(const TDialogo& dialogo) {
+  std::vector<framework::TBotaoDialogo> descritos = dialogo.Botoes;
+  if (descritos.empty()) {
+    framework::TBotaoDialogo ok;
+    ok.Caption = "OK";
+    ok.Padrao = true;
+    descritos.push_back(ok);
+  }
+  QPushButton* padrao = nullptr;
+  for (const auto& descrito : descritos) {
+    // One role for all keeps the buttons in creation order.
+    QPushButton* botao = addButton(ParaQt(descrito.Caption), QMessageBox::ActionRole);
+    if (descrito.QuebraLinha)
+      botao->setText(QuebrarCaption(ParaQt(descrito.Caption)));
+    if (descrito.Altura)
+      botao->setFixedHeight(*descrito.Altura);
+    botoes_.push_back(botao);
+    tipos_[botao] = descrito.Tipo;
+    const bool ePadrao =
+        dialogo.BotaoPadrao ? descrito.Tipo == *dialogo.BotaoPadrao : descrito.Padrao;
+    if (ePadrao && !padrao)
+      padrao = botao;
+  }
+  if (padrao) {
+    setDefaultButton(padrao);
+    // First in tab order, then the others in creation order.
+    QWidget* anterior = padrao;
+    for (QPushButton* botao : botoes_) {
+      if (botao == padrao)
+        continue;
+      QWidget::setTabOrder(anterior, botao);
+      anterior = botao;
+    }
+  }
+  // Esc answers as the Cancel button, else No, else OK.
+  for (TMsgDlgBtn candidato : {TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK}) {
+    if (QPushButton* botao = Botao(candidato)) {
+      setEscapeButton(botao);
+      break;
+    }
+  }
+}
+
+void TCaixaDialogo::CriarFaixa(const std::string& texto) {
+  auto* faixa = new QWidget(this);
+  faixa->setObjectName(kNomeFaixa);
+  auto* pilha = new QVBoxLayout(faixa);
+  pilha->setContentsMargins(0, 0, 0, 0);
+  pilha->setSpacing(0);
+
+  auto* linha = new QFrame(faixa);
+  linha->setFrameShape(QFrame::HLine);
+  linha->setFrameShadow(QFrame::Plain);
+  linha->setLineWidth(1);
+  linha->setFixedHeight(1);
+  linha->setForegroundRole(QPalette::Dark);
+  pilha->addWidget(linha);
+
+  rotuloFaixa_ = new QLabel(ParaQt(texto), faixa);
+  rotuloFaixa_->setObjectName(kNomeRotuloFaixa);
+  rotuloFaixa_->setTextFormat(Qt::PlainText);
+  QFont fonte(QStringLiteral("Arial"));
+  fonte.setStyleHint(QFont::SansSerif);  // Arial's stand-in where it is not installed
+  fonte.setPointSize(framework::kTamanhoFonteFaixaInformacao);
+  rotuloFaixa_->setFont(fonte);
+  QPalette cores = rotuloFaixa_->palette();
+  cores.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
+  rotuloFaixa_->setPalette(cores);
+  rotuloFaixa_->setToolTip(rotuloFaixa_->text());
+  rotuloFaixa_->setContentsMargins(framework::kMargemFaixaInformacao, 0,
+                                   framework::kMargemFaixaInformacao, 0);
+  // Full width less the margins: a long folder is cut, never widens the box.
+  rotuloFaixa_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  pilha->addWidget(rotuloFaixa_);
+  faixa->setFixedHeight(
+      std::max(framework::kAcrescimoFaixaInformacao, 1 + rotuloFaixa_->sizeHint().height()));
+
+  auto* grade = qobject_cast<QGridLayout*>(layout());
+  if (grade) {
+    grade->addWidget(faixa, grade->rowCount(), 0, 1, grade->columnCount());
+  } else if (layout()) {
+    layout()->addWidget(faixa);
+  }
+}
+
+QPushButton* TCaixaDialogo::Botao(TMsgDlgBtn tipo) const {
+  for (const auto& [botao, seu] : tipos_) {
+    if (seu == tipo)
+      return static_cast<QPushButton*>(botao);
+  }
+  return nullptr;
+}
+
+std::optional<TMsgDlgBtn> TCaixaDialogo::Escolhido() const {
+  const auto it = tipos_.find(clickedButton());
+  if (it == tipos_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void TCaixaDialogo::Posicionar() {
+  QWidget* sobre = nullptr;
+  if (posicao_ == framework::TPosicaoDialogo::CentroAplicacao) {
+    sobre = principal_;
+    if (!sobre || !sobre->isVisible()) {
+      QWidget* ativa = QApplication::activeWindow();
+      sobre = ativa != this ? ativa : nullptr;
+    }
+  }
+  QScreen* tela = sobre ? sobre->screen() : QGuiApplication::primaryScreen();
+  if (!tela)
+    return;
+  const QRect area = tela->availableGeometry();
+  const QPoint centro = sobre ? sobre->frameGeometry().center() : area.center();
+  const QSize tamanho = frameGeometry().size();
+  QPoint canto(centro.x() - tamanho.width() / 2, centro.y() - tamanho.height() / 2);
+  canto.setX(std::max(canto.x(), area.left()));
+  canto.setY(std::max(canto.y(), area.top()));
+  move(canto);
+}
+
+void TCaixaDialogo::showEvent(QShowEvent* evento) {
+  QMessageBox::showEvent(evento);
+  Posicionar();
+  if (QPushButton* padrao = defaultButton())
+    padrao->setFocus(Qt::OtherFocusReason);
+}
+
+std::unique_ptr<TCaixaDialogo> TDialogosQt::Montar(const TDialogo& dialogo) const {
+  return std::make_unique<TCaixaDialogo>(dialogo, principal_.data());
+}
+
+std::unique_ptr<QInputDialog> TDialogosQt::MontarEntrada(
+    const framework::TEntradaTexto& entrada) const {
+  auto caixa = std::make_unique<QInputDialog>(principal_.data());
+  caixa->setInputMode(QInputDialog::TextInput);
+  caixa->setWindowTitle(ParaQt(entrada.Titulo));
+  caixa->setLabelText(LinhasQt(entrada.Rotulo));
+  caixa->setTextValue(ParaQt(entrada.ValorPadrao));
+  caixa->setOkButtonText(QStringLiteral("OK"));
+  caixa->setCancelButtonText(QStringLiteral("Cancelar"));
+  return caixa;
+}
+
+TModalResult TDialogosQt::Mostrar(const TDialogo& dialogo) {
+  const auto caixa = Montar(dialogo);
+  caixa->exec();
+  const auto escolhido = caixa->Escolhido();
+  // Closed without a button (the window's close): as Cancel.
+  return escolhido ? framework::ResultadoDoBotao(*escolhido) : TModalResult::mrCancel;
+}
+
+std::optional<std::string> TDialogosQt::PedirTexto(const framework::TEntradaTexto& entrada) {
+  const auto caixa = MontarEntrada(entrada);
+  if (caixa->exec() != QDialog::Accepted)
+    return std::nullopt;
+  return DeQt(caixa->textValue());
+}
+
+void TDialogosQt::AtivarPagina(framework::TComponente& pagina) {
+  QWidget* widget = TFormularioQt::WidgetDe(pagina);
+  if (!widget)
+    return;
+  auto* pilha = qobject_cast<QStackedWidget*>(widget->parentWidget());
+  auto* abas = pilha ? qobject_cast<QTabWidget*>(pilha->parentWidget()) : nullptr;
+  if (abas) {
+    abas->setCurrentWidget(widget);
+  } else if (pilha) {
+    pilha->setCurrentWidget(widget);
+  }
+}
+
+void TDialogosQt::Focar(framework::TComponente& componente) {
+  if (QWidget* widget = TFormularioQt::WidgetDe(componente))
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+std::vector<std::string> TDialogosQt::PapeisImpressoraPadrao() const {
+  std::vector<std::string> papeis;
+  const QPrinterInfo impressora = QPrinterInfo::defaultPrinter();
+  if (impressora.isNull())
+    return papeis;
+  for (const QPageSize& papel : impressora.supportedPageSizes()) {
+    papeis.push_back(DeQt(papel.name()));
+  }
+  return papeis;
+}
+
+}  // namespace vx::ui

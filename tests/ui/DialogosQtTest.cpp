@@ -1,0 +1,408 @@
+#include "ui/DialogosQt.h"
+
+#include "framework/services/VXLinguas.h"
+#include "support/AtendenteModal.h"
+#include "ui/TextoQt.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vx::ui {
+namespace {
+
+using framework::TBotaoDialogo;
+using framework::TDialogo;
+using framework::TModalResult;
+using framework::TMsgDlgBtn;
+using framework::TMsgDlgType;
+using framework::TVXLinguas;
+using teste::TAtendenteModal;
+
+TBotaoDialogo Botao(TMsgDlgBtn tipo, std::string caption, bool padrao = false) {
+  TBotaoDialogo botao;
+  botao.Tipo = tipo;
+  botao.Caption = std::move(caption);
+  botao.Padrao = padrao;
+  return botao;
+}
+
+TDialogo SimNaoCancelar(TMsgDlgBtn padrao) {
+  TDialogo dialogo;
+  dialogo.Tipo = TMsgDlgType::mtConfirmation;
+  dialogo.Titulo = "Confirmação";
+  dialogo.Texto = "Deseja gravar?";
+  dialogo.Botoes = {Botao(TMsgDlgBtn::mbYes, "&Sim", padrao == TMsgDlgBtn::mbYes),
+                    Botao(TMsgDlgBtn::mbNo, "&Não", padrao == TMsgDlgBtn::mbNo),
+                    Botao(TMsgDlgBtn::mbCancel, "&Cancelar", padrao == TMsgDlgBtn::mbCancel)};
+  dialogo.BotaoPadrao = padrao;
+  return dialogo;
+}
+
+struct CasoIcone {
+  TMsgDlgType tipo;
+  QMessageBox::Icon icone;
+};
+
+class IconeDialogoTest : public testing::TestWithParam<CasoIcone> {};
+
+TEST_P(IconeDialogoTest, CadaTipoTemSeuIcone) {
+  TDialogo dialogo;
+  dialogo.Tipo = GetParam().tipo;
+  dialogo.Titulo = "Título";
+  dialogo.Texto = "Texto";
+  TDialogosQt dialogos;
+  const auto caixa = dialogos.Montar(dialogo);
+  EXPECT_EQ(caixa->icon(), GetParam().icone);
+  EXPECT_EQ(caixa->windowTitle(), QStringLiteral("Título"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tipos, IconeDialogoTest,
+    testing::Values(CasoIcone{TMsgDlgType::mtWarning, QMessageBox::Warning},
+                    CasoIcone{TMsgDlgType::mtError, QMessageBox::Critical},
+                    CasoIcone{TMsgDlgType::mtInformation, QMessageBox::Information},
+                    CasoIcone{TMsgDlgType::mtConfirmation, QMessageBox::Question},
+                    CasoIcone{TMsgDlgType::mtCustom, QMessageBox::NoIcon}));
+
+TEST(DialogosQt, TextoQuebraLinhaNoRetornoDeCarroEComoTextoSimples) {
+  TDialogo dialogo;
+  dialogo.Texto = "Erro ao salvar registros no banco de dados!\rErro: <b>x</b>\r\nfim";
+  TDialogosQt dialogos;
+  const auto caixa = dialogos.Montar(dialogo);
+  EXPECT_EQ(caixa->text(),
+            QStringLiteral("Erro ao salvar registros no banco de dados!\nErro: <b>x</b>\nfim"));
+  EXPECT_EQ(caixa->textFormat(), Qt::PlainText);
+}
+
+TEST(DialogosQt, BotoesNaOrdemDeCriacaoComSuasCaptions) {
+  TDialogosQt dialogos;
+  const auto caixa = dialogos.Montar(SimNaoCancelar(TMsgDlgBtn::mbYes));
+  caixa->show();
+  const auto& botoes = caixa->Botoes();
+  ASSERT_EQ(botoes.size(), 3u);
+  EXPECT_EQ(botoes[0]->text(), QStringLiteral("&Sim"));
+  EXPECT_EQ(botoes[1]->text(), QStringLiteral("&Não"));
+  EXPECT_EQ(botoes[2]->text(), QStringLiteral("&Cancelar"));
+  EXPECT_LT(botoes[0]->x(), botoes[1]->x());
+  EXPECT_LT(botoes[1]->x(), botoes[2]->x());
+  caixa->hide();
+}
+
+TEST(DialogosQt, SemBotoesMostraOK) {
+  TDialogosQt dialogos;
+  const auto caixa = dialogos.Montar(TDialogo{});
+  ASSERT_EQ(caixa->Botoes().size(), 1u);
+  EXPECT_EQ(caixa->Botoes()[0]->text(), QStringLiteral("OK"));
+  EXPECT_EQ(caixa->defaultButton(), caixa->Botoes()[0]);
+}
+
+class BotaoPadraoTest : public testing::TestWithParam<TMsgDlgBtn> {};
+
+TEST_P(BotaoPadraoTest, PadraoPrimeiroNaTabulacaoEFocado) {
+  const TMsgDlgBtn padrao = GetParam();
+  TDialogosQt dialogos;
+  const auto caixa = dialogos.Montar(SimNaoCancelar(padrao));
+  QPushButton* botaoPadrao = caixa->Botao(padrao);
+  ASSERT_NE(botaoPadrao, nullptr);
+  EXPECT_EQ(caixa->defaultButton(), botaoPadrao);
+  // After the default come the others, in creation order.
+  std::vector<QWidget*> esperados{botaoPadrao};
+  for (QPushButton* botao : caixa->Botoes()) {
+    if (botao != botaoPadrao)
+      esperados.push_back(botao);
+  }
+  QWidget* atual = botaoPadrao;
+  for (std::size_t i = 1; i < esperados.size(); ++i) {
+    do {
+      atual = atual->nextInFocusChain();
+    } while (!qobject_cast<QPushButton*>(atual));
+    EXPECT_EQ(atual, esperados[i]) << "tab stop " << i;
+  }
+  caixa->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(botaoPadrao->hasFocus() || QApplication::focusWidget() == botaoPadrao);
+  caixa->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Botoes, BotaoPadraoTest,
+                         testing::Values(TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo,
+                                         TMsgDlgBtn::mbCancel));
+
+struct CasoQuebra {
+  QString caption;
+  QString desenhado;
+};
+
+class QuebraCaptionTest : public testing::TestWithParam<CasoQuebra> {};
+
+TEST_P(QuebraCaptionTest, LinhasDeAteQuinzeCaracteres) {
+  EXPECT_EQ(QuebrarCaption(GetParam().caption), GetParam().desenhado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, QuebraCaptionTest,
+    testing::Values(CasoQuebra{"&Gravar", "&Gravar"},
+                    CasoQuebra{"Quinze letras.x", "Quinze letras.x"},
+                    // 15 visible characters: "&" is not counted
+                    CasoQuebra{"&Quinze letras.x", "&Quinze letras.x"},
+                    CasoQuebra{"Gravar e enviar agora", "Gravar e enviar\nagora"},
+                    CasoQuebra{"&Salvar alterações e sair", "&Salvar\nalterações e\nsair"},
+                    CasoQuebra{"Desconsiderarestaopcao x", "Desconsiderarestaopcao\nx"}));
+
+TEST(DialogosQt, EscolherQuebraCaptionsLongasSemIconesDeBordaECentrado) {
+  TDialogosQt dialogos;
+  TVXLinguas linguas(&dialogos);
+  TAtendenteModal atendente;
+  TCaixaDialogo* vista = nullptr;
+  std::vector<QString> textos;
+  std::vector<int> alturas;
+  Qt::WindowFlags bandeiras;
+  QPoint centro;
+  atendente.Quando([&](QWidget& modal) {
+    vista = qobject_cast<TCaixaDialogo*>(&modal);
+    ASSERT_NE(vista, nullptr);
+    for (QPushButton* botao : vista->Botoes()) {
+      textos.push_back(botao->text());
+      alturas.push_back(botao->height());
+    }
+    bandeiras = vista->windowFlags();
+    centro = vista->frameGeometry().center();
+    teste::ClicarBotao(modal, QStringLiteral("&Não gravar"));
+  });
+  const TModalResult resposta = linguas.Escolher(
+      "Há alterações pendentes.", {}, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
+      {"Gravar e enviar agora", "Não gravar", "Voltar"}, TMsgDlgBtn::mbNo);
+  EXPECT_EQ(resposta, TModalResult::mrNo);
+  ASSERT_EQ(textos.size(), 3u);
+  EXPECT_EQ(textos[0], QStringLiteral("&Gravar e enviar\nagora"));
+  EXPECT_EQ(alturas[0], framework::kAlturaBotaoQuebrado);
+  EXPECT_EQ(textos[1], QStringLiteral("&Não gravar"));
+  EXPECT_EQ(textos[2], QStringLiteral("&Voltar"));
+  EXPECT_NE(alturas[1], framework::kAlturaBotaoQuebrado);
+  EXPECT_FALSE(bandeiras.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(bandeiras.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(bandeiras.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(bandeiras.testFlag(Qt::WindowSystemMenuHint));
+  const QPoint centroTela = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((centro - centroTela).manhattanLength(), 2);
+}
+
+TEST(DialogosQt, DialogoComumMantemIconesDeBorda) {
+  TDialogosQt dialogos;
+  const auto caixa = dialogos.Montar(SimNaoCancelar(TMsgDlgBtn::mbYes));
+  EXPECT_FALSE(caixa->windowFlags().testFlag(Qt::CustomizeWindowHint));
+}
+
+TEST(DialogosQt, FaixaDeInformacaoFonteCorDicaEAltura) {
+  TDialogo dialogo = SimNaoCancelar(TMsgDlgBtn::mbYes);
+  TDialogosQt dialogos;
+  const auto semFaixa = dialogos.Montar(dialogo);
+  dialogo.FaixaInformacao = "vxatm-desk 1.2.3 /opt/orvalis/";
+  const auto comFaixa = dialogos.Montar(dialogo);
+  EXPECT_EQ(semFaixa->RotuloFaixa(), nullptr);
+  QLabel* rotulo = comFaixa->RotuloFaixa();
+  ASSERT_NE(rotulo, nullptr);
+  EXPECT_EQ(rotulo->text(), QStringLiteral("vxatm-desk 1.2.3 /opt/orvalis/"));
+  EXPECT_EQ(rotulo->toolTip(), rotulo->text());
+  EXPECT_EQ(rotulo->font().family(), QStringLiteral("Arial"));
+  EXPECT_EQ(rotulo->font().pointSize(), framework::kTamanhoFonteFaixaInformacao);
+  EXPECT_EQ(QFontInfo(rotulo->font()).pointSize(), framework::kTamanhoFonteFaixaInformacao);
+  EXPECT_EQ(rotulo->palette().color(QPalette::WindowText),
+            comFaixa->palette().color(QPalette::Dark));
+  EXPECT_EQ(rotulo->contentsMargins().left(), framework::kMargemFaixaInformacao);
+
+  semFaixa->show();
+  comFaixa->show();
+  QApplication::processEvents();
+  EXPECT_GE(comFaixa->height() - semFaixa->height(), framework::kAcrescimoFaixaInformacao);
+  // The line and the label lie below the buttons, across the dialog.
+  QWidget* faixa = comFaixa->findChild<QWidget*>(TCaixaDialogo::kNomeFaixa);
+  ASSERT_NE(faixa, nullptr);
+  EXPECT_GT(faixa->y(), comFaixa->Botoes()[0]->y() + comFaixa->Botoes()[0]->height() - 1);
+  EXPECT_GE(faixa->width(), comFaixa->width() - 2 * 24);
+  semFaixa->hide();
+  comFaixa->hide();
+}
+
+TEST(DialogosQt, PastaLongaNaFaixaNaoAlargaODialogo) {
+  TDialogo dialogo = SimNaoCancelar(TMsgDlgBtn::mbYes);
+  TDialogosQt dialogos;
+  const auto curta = dialogos.Montar(dialogo);
+  dialogo.FaixaInformacao = "vxatm-desk 1.0 /" + std::string(400, 'p') + "/";
+  const auto longa = dialogos.Montar(dialogo);
+  curta->show();
+  longa->show();
+  QApplication::processEvents();
+  EXPECT_EQ(longa->width(), curta->width());
+  curta->hide();
+  longa->hide();
+}
+
+struct CasoPosicao {
+  const char* nome;
+  QRect principal;  // empty: no main form
+  framework::TPosicaoDialogo posicao;
+  bool centroDoPrincipal;
+};
+
+class PosicaoDialogoTest : public testing::TestWithParam<CasoPosicao> {};
+
+TEST_P(PosicaoDialogoTest, CentraEMantemCantoNaTela) {
+  const CasoPosicao& caso = GetParam();
+  QWidget principal;
+  if (!caso.principal.isEmpty()) {
+    principal.setGeometry(caso.principal);
+    principal.show();
+  }
+  TDialogosQt dialogos(caso.principal.isEmpty() ? nullptr : &principal);
+  TDialogo dialogo = SimNaoCancelar(TMsgDlgBtn::mbYes);
+  dialogo.Posicao = caso.posicao;
+  const auto caixa = dialogos.Montar(dialogo);
+  caixa->show();
+  QApplication::processEvents();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect onde = caixa->frameGeometry();
+  EXPECT_GE(onde.left(), area.left());
+  EXPECT_GE(onde.top(), area.top());
+  const QPoint alvo = caso.centroDoPrincipal ? principal.frameGeometry().center() : area.center();
+  if (alvo.x() - onde.width() / 2 >= area.left()) {
+    EXPECT_LE(std::abs(onde.center().x() - alvo.x()), 2);
+  } else {
+    EXPECT_EQ(onde.left(), area.left());
+  }
+  if (alvo.y() - onde.height() / 2 >= area.top()) {
+    EXPECT_LE(std::abs(onde.center().y() - alvo.y()), 2);
+  } else {
+    EXPECT_EQ(onde.top(), area.top());
+  }
+  caixa->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posicoes, PosicaoDialogoTest,
+    testing::Values(CasoPosicao{"SobreOPrincipal", QRect(300, 200, 400, 300),
+                                framework::TPosicaoDialogo::CentroAplicacao, true},
+                    CasoPosicao{"PrincipalNoCantoPuxaParaDentro", QRect(0, 0, 40, 30),
+                                framework::TPosicaoDialogo::CentroAplicacao, true},
+                    CasoPosicao{"SemPrincipalCentraNaTela", QRect(),
+                                framework::TPosicaoDialogo::CentroTela, false},
+                    CasoPosicao{"CentroTelaIgnoraPrincipal", QRect(0, 0, 200, 150),
+                                framework::TPosicaoDialogo::CentroTela, false}),
+    [](const testing::TestParamInfo<CasoPosicao>& caso) { return std::string(caso.param.nome); });
+
+struct CasoResposta {
+  const char* nome;
+  std::function<void(QWidget&)> acao;
+  TModalResult esperado;
+};
+
+class RespostaDialogoTest : public testing::TestWithParam<CasoResposta> {};
+
+TEST_P(RespostaDialogoTest, RespondeComOBotaoEscolhido) {
+  TDialogosQt dialogos;
+  TAtendenteModal atendente;
+  atendente.Quando(GetParam().acao);
+  EXPECT_EQ(dialogos.Mostrar(SimNaoCancelar(TMsgDlgBtn::mbYes)), GetParam().esperado);
+  EXPECT_EQ(atendente.Atendidos(), 1);
+}
+
+void Teclar(QWidget& modal, Qt::Key tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier) {
+  QApplication::setActiveWindow(&modal);
+  QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : &modal;
+  QTest::keyClick(foco, tecla, modificadores);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Respostas, RespostaDialogoTest,
+    testing::Values(CasoResposta{"CliqueSim", [](QWidget& m) { teste::ClicarBotao(m, "&Sim"); },
+                                 TModalResult::mrYes},
+                    CasoResposta{"CliqueNao", [](QWidget& m) { teste::ClicarBotao(m, "&Não"); },
+                                 TModalResult::mrNo},
+                    CasoResposta{"CliqueCancelar",
+                                 [](QWidget& m) { teste::ClicarBotao(m, "&Cancelar"); },
+                                 TModalResult::mrCancel},
+                    CasoResposta{"EnterNoPadrao", [](QWidget& m) { Teclar(m, Qt::Key_Return); },
+                                 TModalResult::mrYes},
+                    CasoResposta{"EscCancela", [](QWidget& m) { Teclar(m, Qt::Key_Escape); },
+                                 TModalResult::mrCancel},
+                    CasoResposta{"AceleradorAltN",
+                                 [](QWidget& m) { Teclar(m, Qt::Key_N, Qt::AltModifier); },
+                                 TModalResult::mrNo}),
+    [](const testing::TestParamInfo<CasoResposta>& caso) { return std::string(caso.param.nome); });
+
+TEST(DialogosQt, EscSemCancelarRespondeNao) {
+  TDialogosQt dialogos;
+  TVXLinguas linguas(&dialogos);
+  TAtendenteModal atendente;
+  atendente.Quando([](QWidget& m) { Teclar(m, Qt::Key_Escape); });
+  EXPECT_FALSE(linguas.Questionar("Deseja fechar?", 1));
+}
+
+TEST(DialogosQt, AceleradoresDaLinguagemChegamAosBotoes) {
+  TDialogosQt dialogos;
+  TVXLinguas linguas(&dialogos);
+  TAtendenteModal atendente;
+  std::vector<QString> textos;
+  QString faixa;
+  atendente.Quando([&](QWidget& modal) {
+    auto* caixa = qobject_cast<TCaixaDialogo*>(&modal);
+    ASSERT_NE(caixa, nullptr);
+    for (QPushButton* botao : caixa->Botoes())
+      textos.push_back(botao->text());
+    ASSERT_NE(caixa->RotuloFaixa(), nullptr);
+    faixa = caixa->RotuloFaixa()->text();
+    Teclar(modal, Qt::Key_A, Qt::AltModifier);
+  });
+  const TModalResult resposta = linguas.Escolher(
+      "Gravar?", {}, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, {"Sim", "Salvar"}, TMsgDlgBtn::mbYes);
+  EXPECT_EQ(textos, (std::vector<QString>{"&Sim", "S&alvar"}));
+  EXPECT_EQ(resposta, TModalResult::mrNo);
+  EXPECT_EQ(faixa, ParaQt(framework::TextoFaixaInformacao()));
+}
+
+TEST(DialogosQt, PedirTextoDevolveODigitadoOuNadaAoCancelar) {
+  TDialogosQt dialogos;
+  const framework::TEntradaTexto entrada{"Filial", "Código da filial:", "1"};
+  const auto caixa = dialogos.MontarEntrada(entrada);
+  EXPECT_EQ(caixa->windowTitle(), QStringLiteral("Filial"));
+  EXPECT_EQ(caixa->labelText(), QStringLiteral("Código da filial:"));
+  EXPECT_EQ(caixa->textValue(), QStringLiteral("1"));
+  EXPECT_EQ(caixa->cancelButtonText(), QStringLiteral("Cancelar"));
+
+  TAtendenteModal atendente;
+  atendente.Quando([](QWidget& modal) {
+    auto* edicao = modal.findChild<QLineEdit*>();
+    ASSERT_NE(edicao, nullptr);
+    edicao->selectAll();
+    QTest::keyClicks(edicao, "Filial ");
+    edicao->insert(QStringLiteral("São Paulo"));
+    teste::ClicarBotao(modal, "OK");
+  });
+  atendente.Clicar("Cancelar");
+  EXPECT_EQ(dialogos.PedirTexto(entrada), std::optional<std::string>("Filial São Paulo"));
+  EXPECT_EQ(dialogos.PedirTexto(entrada), std::nullopt);
+
+  TVXLinguas linguas(&dialogos);
+  atendente.Quando([](QWidget& modal) {
+    auto* edicao = modal.findChild<QLineEdit*>();
+    ASSERT_NE(edicao, nullptr);
+    edicao->setText("  42  ");
+    teste::ClicarBotao(modal, "OK");
+  });
+  EXPECT_EQ(linguas.InputBox("Filial", "Código:", 7), 42);
+}
+
+}  // namespace
+}  // namespace vx::ui
