@@ -284,6 +284,7 @@ void TContextoRotina::Conectar(db::Session::SqliteFile arquivoSqlite) {
       }
     }
   }
+  dmLogin_.reset();  // it belongs to the session it replaces
   sessao_ = std::move(sessao);
 }
 

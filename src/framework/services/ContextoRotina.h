@@ -28,6 +28,7 @@
 // password never appears in an error text or a warning.
 
 #include "db/Session.h"
+#include "framework/db/uDMLoginODAC.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 
@@ -144,6 +145,43 @@ class TContextoRotina {
   // Before the first Linguas() (not owned; none: the process's of the moment).
   void SetDialogos(TDialogos* dialogos) { dialogos_ = dialogos; }
 
+  // The routine's database module on the main session, made on first use:
+  // with the spool folder, routine code and registration number of the
+  // context, its dialogs through Linguas(), and the rest of
+  // SetConfiguracaoDmLogin's. Making it ends the routine's start: the
+  // equipment log starts on a connection of its own (with the schema
+  // owner made its default schema). Throws ESemLoginBanco before Conectar;
+  // Conectar again lets go of it. Inline, like its deleter: the services'
+  // library does not link the database module's, which links it.
+  TdmLogin& DmLogin() {
+    if (!dmLogin_) {
+      db::Session& sessao = Sessao();
+      TConfiguracaoDmLogin configuracao = configuracaoDmLogin_;
+      configuracao.DiretorioSpool =
+          diretorioSpool_.empty() ? std::string(kSpoolPadrao) : diretorioSpool_;
+      configuracao.CodRotina = codRotina_;
+      configuracao.CodMatricula = codMatricula_;
+      dmLogin_ = ModuloBanco(new TdmLogin(sessao, Linguas(), std::move(configuracao)),
+                             [](TdmLogin* modulo) { delete modulo; });
+      std::vector<std::string> comandos;
+      if (login_ && !login_->Proprietario.empty()) {
+        // Run again on the equipment log's own connection.
+        if (std::string comando = ComandoProprietario(sessao.dialect(), login_->Proprietario);
+            !comando.empty()) {
+          comandos.push_back(std::move(comando));
+        }
+      }
+      dmLogin_->IniciarLogEquipamento(std::move(comandos));
+    }
+    return *dmLogin_;
+  }
+  // Before the first DmLogin(): the clock, the hooks and the equipment
+  // collector of the module (its spool folder, routine code and
+  // registration number are the context's).
+  void SetConfiguracaoDmLogin(TConfiguracaoDmLogin configuracao) {
+    configuracaoDmLogin_ = std::move(configuracao);
+  }
+
   // How `executavel` is started as routine `codRotina` of this login: the
   // registration number, profile, routine code and spool folder as options,
   // then "--" and user, "-", server and owner; the password in
@@ -181,6 +219,10 @@ class TContextoRotina {
   TDialogos* dialogos_ = nullptr;
   std::unique_ptr<db::Session> sessao_;
   std::unique_ptr<TVXLinguas> linguas_;
+  TConfiguracaoDmLogin configuracaoDmLogin_;
+  // After the session and the translation component it uses: it goes first.
+  using ModuloBanco = std::unique_ptr<TdmLogin, void (*)(TdmLogin*)>;
+  ModuloBanco dmLogin_{nullptr, nullptr};
 };
 
 }  // namespace vx::framework
