@@ -49,6 +49,30 @@ void MemTable::AppendRow(std::vector<Value> row) {
   rows_.push_back(std::move(row));
 }
 
+const Value& MemTable::At(std::size_t row, std::size_t column) const {
+  if (row >= rows_.size() || column >= columns_.size()) {
+    throw std::out_of_range("MemTable: no value at row " + std::to_string(row) + ", column " +
+                            std::to_string(column));
+  }
+  return rows_[row][column];
+}
+
+void MemTable::Set(std::size_t row, std::size_t column, Value value) {
+  if (row >= rows_.size() || column >= columns_.size()) {
+    throw std::out_of_range("MemTable: no value at row " + std::to_string(row) + ", column " +
+                            std::to_string(column));
+  }
+  rows_[row][column] = std::move(value);
+}
+
+std::optional<std::size_t> MemTable::ColumnIndex(std::string_view name) const {
+  const std::size_t index = IndexOf(name);
+  if (index == columns_.size()) {
+    return std::nullopt;
+  }
+  return index;
+}
+
 std::size_t MemTable::IndexOf(std::string_view name) const {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (SameName(columns_[i].name, name)) {

@@ -3,6 +3,7 @@
 #include "db/Field.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,14 @@ class MemTable {
 
   void AddColumn(std::string name, FieldType type);
   void AppendRow(std::vector<Value> row);
+
+  // Random access by position, for grids, leaving the current row alone;
+  // throws std::out_of_range for a row or column that does not exist.
+  const Value& At(std::size_t row, std::size_t column) const;
+  // Replaces one value in memory (a grid's tick); the value is kept as given.
+  void Set(std::size_t row, std::size_t column, Value value);
+  // The position of a column by name (letter case ignored), or none.
+  std::optional<std::size_t> ColumnIndex(std::string_view name) const;
 
  private:
   std::size_t IndexOf(std::string_view name) const;
