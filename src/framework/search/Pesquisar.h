@@ -202,6 +202,9 @@ class TPesquisar {
   // multi-selection: picked at least one row). An error while preparing or
   // showing it is raised as std::runtime_error "Erro ao tentar executar
   // comando SQL." (translated), CR LF and the cause.
+  // The dataset keeps its rows in memory, so ticking rows in the dialog
+  // never reaches the database on any engine: no update statement is set
+  // up for it.
   bool Exec(const std::vector<std::string>& parametros, const std::vector<db::Value>& valores,
             TDataSetPesquisa* ds = nullptr);
 
@@ -227,6 +230,15 @@ class TPesquisar {
 
   // Starts the registration routine CodigoRotina from the ERP's folder
   // (ButtonCadastroClick instead, when set).
+  //
+  // The folder is read with "SELECT  DIRORVALIS  FROM VXCONSUM" on the
+  // context's session (on the dataset's while the context has none); the
+  // program is ExecutavelRotina(folder, CodigoRotina), started through the
+  // launcher with the context's ComandoRotina: the login as arguments but
+  // the password in VX_DB_PASSWORD, not waited for. A login value missing:
+  // the warning "Dados para a abertura de cadastro não disponível." and
+  // EAbortSilencioso. The folder not read or the program not started: the
+  // warning "Formulário de cadastro não disponível.".
   void AcionarCadastro();
 
  private:
