@@ -365,7 +365,13 @@ std::int64_t Session::Execute(const std::string& text, const std::vector<const V
     throw;
   }
   if (!inTransaction_ && commitEachStatement_) {
-    RunStep("COMMIT", [&] { native.commit(); });
+    Notify(StatementEvent::Transaction, "COMMIT");
+    try {
+      native.commit();
+    } catch (const soci::soci_error& e) {
+      // As the statement's own failure: Query tells the observer.
+      throw detail::ToDatabaseError(e, &native, dialect_, e.get_error_message());
+    }
   }
   return affected;
 }
