@@ -85,23 +85,6 @@ constexpr std::string_view kCR = "\r";
 
 std::atomic<int> gModulos{0};
 
-bool IdentificadorComum(std::string_view nome) {
-  if (nome.empty()) {
-    return false;
-  }
-  const auto primeiro = static_cast<unsigned char>(nome.front());
-  if (!(std::isalpha(primeiro) != 0 || primeiro == '_')) {
-    return false;
-  }
-  for (const char ch : nome) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c > 0x7F || !(std::isalnum(c) != 0 || c == '_' || c == '$')) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void ExigirIdentificador(std::string_view papel, std::string_view nome) {
   if (!NomeSqlSimples(nome)) {
     throw std::invalid_argument("TdmLogin.ClonarRegistro: " + std::string(papel) + " '" +
@@ -202,7 +185,20 @@ struct TFecharCurl {
 }  // namespace
 
 bool NomeSqlSimples(std::string_view nome) {
-  return IdentificadorComum(nome);
+  if (nome.empty()) {
+    return false;
+  }
+  const auto primeiro = static_cast<unsigned char>(nome.front());
+  if (!(std::isalpha(primeiro) != 0 || primeiro == '_')) {
+    return false;
+  }
+  for (const char ch : nome) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > 0x7F || !(std::isalnum(c) != 0 || c == '_' || c == '$')) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The SQL trace's observer of the session.
