@@ -1,0 +1,224 @@
+#include "ui/ModeloMemTable.h"
+
+#include "framework/services/VXFormatacao.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vx::ui {
+namespace {
+
+using db::FieldType;
+using db::MemTable;
+using db::Value;
+
+DateTime Data(int ano, int mes, int dia, int hora = 0, int minuto = 0, int segundo = 0) {
+  DateTime data;
+  data.year = ano;
+  data.month = mes;
+  data.day = dia;
+  data.hour = hora;
+  data.minute = minuto;
+  data.second = segundo;
+  return data;
+}
+
+struct CasoExibicao {
+  const char* nome;
+  Value valor;
+  QString texto;
+};
+
+class TextoExibicaoTest : public testing::TestWithParam<CasoExibicao> {};
+
+TEST_P(TextoExibicaoTest, FormatoRegionalDoBrasil) {
+  EXPECT_EQ(TextoExibicao(GetParam().valor), GetParam().texto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Valores, TextoExibicaoTest,
+    testing::Values(CasoExibicao{"Nulo", std::monostate{}, ""},
+                    CasoExibicao{"Texto", std::string("Filial São Paulo"), "Filial São Paulo"},
+                    CasoExibicao{"Inteiro", std::int64_t{1234567}, "1234567"},
+                    CasoExibicao{"InteiroNegativo", std::int64_t{-42}, "-42"},
+                    CasoExibicao{"RealComMilhares", 1234567.891, "1.234.567,891"},
+                    CasoExibicao{"RealNegativo", -1234.5, "-1.234,5"},
+                    CasoExibicao{"RealMenorQueMil", 999.75, "999,75"},
+                    CasoExibicao{"RealFracao", 0.25, "0,25"},
+                    CasoExibicao{"RealInteiro", 100.0, "100"},
+                    CasoExibicao{"RealEnorme", 1e20, "1e+20"},
+                    CasoExibicao{"Data", Data(2026, 3, 5), "05/03/2026"},
+                    CasoExibicao{"DataEHora", Data(2026, 3, 5, 14, 7, 9), "05/03/2026 14:07:09"}),
+    [](const testing::TestParamInfo<CasoExibicao>& caso) { return std::string(caso.param.nome); });
+
+TEST(TextoExibicao, SegueOFormatoRegionalEmVigor) {
+  const framework::TFormatoRegional anterior = framework::FormatoRegional();
+  framework::TFormatoRegional americano;
+  americano.DataCurta = "MM/dd/yyyy";
+  americano.SeparadorDecimal = '.';
+  americano.SeparadorMilhar = ',';
+  framework::SetFormatoRegional(americano);
+  const QString real = TextoExibicao(Value(1234.5));
+  const QString data = TextoExibicao(Value(Data(2026, 3, 5)));
+  framework::SetFormatoRegional(anterior);
+  EXPECT_EQ(real, QStringLiteral("1,234.5"));
+  EXPECT_EQ(data, QStringLiteral("03/05/2026"));
+}
+
+MemTable Documentos() {
+  MemTable tabela({{"NUMERO", FieldType::Integer},
+                   {"EMISSAO", FieldType::DateTime},
+                   {"VALOR", FieldType::Float},
+                   {"DESTINATARIO", FieldType::String},
+                   {"SELECIONADO", FieldType::String}},
+                  {});
+  tabela.AppendRow(
+      {std::int64_t{10}, Data(2026, 2, 1), 1500.5, std::string("Beta"), std::string("N")});
+  tabela.AppendRow(
+      {std::int64_t{2}, Data(2026, 1, 15), 20.0, std::string("Alfa"), std::string("S")});
+  tabela.AppendRow(
+      {std::int64_t{100}, Data(2025, 12, 31), 300.0, std::string("Alfa Sul"), std::string("N")});
+  return tabela;
+}
+
+TEST(ModeloMemTable, LeCadaCelulaPorLinhaEColuna) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  EXPECT_EQ(modelo.rowCount(), 3);
+  EXPECT_EQ(modelo.columnCount(), 5);
+  EXPECT_EQ(modelo.headerData(3, Qt::Horizontal).toString(), QStringLiteral("DESTINATARIO"));
+  EXPECT_EQ(modelo.data(modelo.index(0, 2)).toString(), QStringLiteral("1.500,5"));
+  EXPECT_EQ(modelo.data(modelo.index(2, 1)).toString(), QStringLiteral("31/12/2025"));
+  EXPECT_EQ(modelo.data(modelo.index(1, 0)).toString(), QStringLiteral("2"));
+  EXPECT_EQ(modelo.data(modelo.index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+            Qt::AlignRight);
+  EXPECT_EQ(modelo.data(modelo.index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignLeft,
+            Qt::AlignLeft);
+  // Without the check column nothing is ticked or bold, and nothing can be ticked.
+  EXPECT_FALSE(modelo.data(modelo.index(1, 0), Qt::FontRole).isValid());
+  EXPECT_FALSE(modelo.flags(modelo.index(1, 0)).testFlag(Qt::ItemIsUserCheckable));
+  EXPECT_FALSE(modelo.SetMarcada(1, true));
+}
+
+TEST(ModeloMemTable, ColunaDeMarcacaoGravaNaTabelaEDestacaALinha) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  modelo.SetColunaMarca("selecionado", std::string("S"), std::string("N"), "Sel.");
+  ASSERT_EQ(modelo.columnCount(), 6);
+  EXPECT_EQ(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Sel."));
+  EXPECT_EQ(modelo.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NUMERO"));
+  EXPECT_TRUE(modelo.flags(modelo.index(0, 0)).testFlag(Qt::ItemIsUserCheckable));
+  EXPECT_FALSE(modelo.flags(modelo.index(0, 1)).testFlag(Qt::ItemIsUserCheckable));
+  EXPECT_EQ(modelo.data(modelo.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(modelo.data(modelo.index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  QSignalSpy mudancas(&modelo, &QAbstractItemModel::dataChanged);
+  ASSERT_TRUE(modelo.setData(modelo.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(std::get<std::string>(tabela.At(0, 4)), "S");
+  ASSERT_EQ(mudancas.size(), 1);
+  EXPECT_EQ(mudancas[0][0].toModelIndex(), modelo.index(0, 0));
+  EXPECT_EQ(mudancas[0][1].toModelIndex(), modelo.index(0, 5));
+
+  for (int coluna = 0; coluna < modelo.columnCount(); ++coluna) {
+    EXPECT_TRUE(modelo.data(modelo.index(0, coluna), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(modelo.data(modelo.index(0, coluna), Qt::BackgroundRole).value<QBrush>(),
+              QGuiApplication::palette().brush(QPalette::Highlight));
+    EXPECT_FALSE(modelo.data(modelo.index(2, coluna), Qt::FontRole).isValid());
+  }
+  ASSERT_TRUE(modelo.setData(modelo.index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_EQ(std::get<std::string>(tabela.At(1, 4)), "N");
+  EXPECT_FALSE(modelo.Marcada(1));
+  // Only the check column is ticked; values stay read-only.
+  EXPECT_FALSE(modelo.setData(modelo.index(1, 1), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_FALSE(modelo.setData(modelo.index(1, 1), 5, Qt::EditRole));
+  EXPECT_EQ(std::get<std::int64_t>(tabela.At(1, 0)), 2);
+}
+
+TEST(ModeloMemTable, ColunaDeMarcacaoInexistenteEErro) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  EXPECT_THROW(modelo.SetColunaMarca("MARCADO", std::string("S"), std::string("N")),
+               std::invalid_argument);
+  EXPECT_FALSE(modelo.PossuiColunaMarca());
+}
+
+struct CasoOrdenacao {
+  const char* nome;
+  int coluna;
+  std::vector<int> numeros;  // NUMERO of the rows, in sorted order
+};
+
+class OrdenacaoModeloTest : public testing::TestWithParam<CasoOrdenacao> {};
+
+TEST_P(OrdenacaoModeloTest, OrdenaPeloValorENaoPeloTexto) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  QSortFilterProxyModel ordenado;
+  ordenado.setSourceModel(&modelo);
+  ordenado.setSortRole(TModeloMemTable::PapelOrdenacao);
+  ordenado.sort(GetParam().coluna, Qt::AscendingOrder);
+  std::vector<int> numeros;
+  for (int linha = 0; linha < ordenado.rowCount(); ++linha) {
+    numeros.push_back(ordenado.data(ordenado.index(linha, 0)).toInt());
+  }
+  EXPECT_EQ(numeros, GetParam().numeros);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colunas, OrdenacaoModeloTest,
+                         testing::Values(CasoOrdenacao{"Inteiro", 0, {2, 10, 100}},
+                                         CasoOrdenacao{"Data", 1, {100, 2, 10}},
+                                         CasoOrdenacao{"Real", 2, {2, 100, 10}},
+                                         CasoOrdenacao{"Texto", 3, {2, 100, 10}}),
+                         [](const testing::TestParamInfo<CasoOrdenacao>& caso) {
+                           return std::string(caso.param.nome);
+                         });
+
+TEST(ModeloMemTable, FiltroEMarcacaoAtravesDoProxy) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  modelo.SetColunaMarca("SELECIONADO", std::string("S"), std::string("N"));
+  QSortFilterProxyModel filtrado;
+  filtrado.setSourceModel(&modelo);
+  filtrado.setFilterKeyColumn(4);
+  filtrado.setFilterCaseSensitivity(Qt::CaseInsensitive);
+  filtrado.setFilterFixedString("alfa");
+  ASSERT_EQ(filtrado.rowCount(), 2);
+  // The second row left is the table's third.
+  ASSERT_TRUE(filtrado.setData(filtrado.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(std::get<std::string>(tabela.At(2, 4)), "S");
+  EXPECT_EQ(std::get<std::string>(tabela.At(0, 4)), "N");
+}
+
+TEST(ModeloMemTable, TituloDaColunaPodeSerTrocado) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  QSignalSpy cabecalho(&modelo, &QAbstractItemModel::headerDataChanged);
+  EXPECT_TRUE(modelo.setHeaderData(3, Qt::Horizontal, "Destinatário"));
+  EXPECT_EQ(modelo.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Destinatário"));
+  EXPECT_EQ(cabecalho.size(), 1);
+  EXPECT_FALSE(modelo.setHeaderData(9, Qt::Horizontal, "x"));
+}
+
+TEST(ModeloMemTable, RecarregarMostraLinhasNovas) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  QSignalSpy reinicio(&modelo, &QAbstractItemModel::modelReset);
+  tabela.AppendRow(
+      {std::int64_t{7}, std::monostate{}, std::monostate{}, std::string("Gama"), std::string("N")});
+  modelo.Recarregar();
+  EXPECT_EQ(reinicio.size(), 1);
+  EXPECT_EQ(modelo.rowCount(), 4);
+  EXPECT_EQ(modelo.data(modelo.index(3, 1)).toString(), QString());
+}
+
+}  // namespace
+}  // namespace vx::ui
