@@ -497,6 +497,14 @@ TEST_P(DmLoginTest, AnApplicationErrorIsShownTranslated) {
             "Valor inválido para o campo." + kOriginal + "ORA-01722: invalid number\r");
 }
 
+TEST_P(DmLoginTest, DBExceptionsIsOracles) {
+  const framework::IDataBaseExceptionsPtr mapa = Dm().DBExceptions();
+  ASSERT_NE(mapa, nullptr);
+  EXPECT_EQ(Dm().DBExceptions(), mapa) << "made once";
+  EXPECT_TRUE(mapa->IsCodeEqualID(framework::TDBErrorID::eiRecursoOcupado, 54));
+  EXPECT_TRUE(mapa->IsCodeEqualID(framework::TDBErrorID::eiConstraintViolada, 1));
+}
+
 VX_INSTANTIATE_ENGINE_TESTS(DmLoginTest);
 
 }  // namespace
