@@ -112,12 +112,24 @@ TEST_P(FindTest, EventosAntesEDepois) {
 
 TEST_P(FindTest, DataSetEmEdicaoECancelado) {
   ASSERT_TRUE(pesquisa->Find(0, "1", {}, {}));
+  std::vector<framework::TDataSetState> estados;
+  pesquisa->BeforeFindExec = [&](TPesquisar&, TDataSetPesquisa& dados) {
+    estados.push_back(dados.State());
+  };
   dataSet->Edit();
   dataSet->SetFieldValue("CLIENTE", db::Value(std::string("mudado")));
   EXPECT_EQ(dataSet->FieldByName("CLIENTE").AsString(), "mudado");
   ASSERT_TRUE(pesquisa->Find(0, "1", {}, {}));
   EXPECT_EQ(dataSet->State(), framework::TDataSetState::dsBrowse);
   EXPECT_EQ(dataSet->FieldByName("CLIENTE").AsString(), "Mercado Bom Preço Ltda");
+  // Cancelled before the search begins.
+  EXPECT_EQ(estados, (std::vector<framework::TDataSetState>{framework::TDataSetState::dsBrowse}));
+  for (const auto estado :
+       {framework::TDataSetState::dsInsert, framework::TDataSetState::dsSetKey}) {
+    estado == framework::TDataSetState::dsInsert ? dataSet->Insert() : dataSet->SetKey();
+    pesquisa->Find(0, "1", {}, {});
+    EXPECT_EQ(estados.back(), framework::TDataSetState::dsBrowse);
+  }
 }
 
 TEST_P(FindTest, OutroDataSetDadoEUsado) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct CasoParser {
   int indice;
   Linhas esperado;
 };
+
+void PrintTo(const CasoParser& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 class ParserSQLTest : public ::testing::TestWithParam<CasoParser> {};
 

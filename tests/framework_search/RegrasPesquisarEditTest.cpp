@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ struct CasoIn {
   bool espacoDelimita;
   std::string esperado;
 };
+
+void PrintTo(const CasoIn& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 class ClausulaInCasos : public ::testing::TestWithParam<CasoIn> {};
 
@@ -146,6 +151,10 @@ struct CasoTecla {
   bool esvazia;
 };
 
+void PrintTo(const CasoTecla& caso, std::ostream* os) {
+  *os << caso.nome;
+}
+
 class TeclaCasos : public ::testing::TestWithParam<CasoTecla> {};
 
 TEST_P(TeclaCasos, Decide) {
@@ -178,6 +187,10 @@ struct CasoValor {
   TValorEdit esperado;
 };
 
+void PrintTo(const CasoValor& caso, std::ostream* os) {
+  *os << caso.nome;
+}
+
 class ValorCasos : public ::testing::TestWithParam<CasoValor> {};
 
 TEST_P(ValorCasos, Le) {
@@ -209,6 +222,10 @@ struct CasoLayout {
   int top;
 };
 
+void PrintTo(const CasoLayout& caso, std::ostream* os) {
+  *os << caso.nome;
+}
+
 class LayoutCasos : public ::testing::TestWithParam<CasoLayout> {};
 
 // The edit at (100, 50), 60 by 21.
@@ -234,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         // (21 - 14) / 2 = 3.5 cut to 3.
         CasoLayout{"EsquerdaMetadeCortada", TPositionObj::lpLeft, 30, 14, 5, 65, 53},
         // (21 - 26) / 2 = -2.5 cut towards zero: -2, not -3.
-        CasoLayout{"MaisAltoCortaParaZero", TPositionObj::lpRight, 30, 26, 0, 160, 48}),
+        CasoLayout{"MaisAltoCortaParaZero", TPositionObj::lpRight, 30, 26, 0, 160, 48},
+        CasoLayout{"EsquerdaMaisAltoCortaParaZero", TPositionObj::lpLeft, 30, 26, 0, 70, 48}),
     [](const ::testing::TestParamInfo<CasoLayout>& caso) { return caso.param.nome; });
 
 }  // namespace

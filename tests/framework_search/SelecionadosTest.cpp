@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct CasoLista {
   std::string texto;
   Lista esperado;
 };
+
+void PrintTo(const CasoLista& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 class StrToListCasos : public ::testing::TestWithParam<CasoLista> {};
 
@@ -56,6 +61,10 @@ struct CasoTexto {
   bool texto;
   std::string esperado;
 };
+
+void PrintTo(const CasoTexto& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 class GetSelecionadosCasos : public ::testing::TestWithParam<CasoTexto> {};
 
