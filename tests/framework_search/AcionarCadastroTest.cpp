@@ -4,7 +4,9 @@
 
 #include "PesquisaTeste.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -141,11 +143,16 @@ TEST_P(AcionarCadastroTest, LancadorDoProcessoIniciaOPrograma) {
   const std::string pasta = modelo;
   const std::string programa = pasta + "/vxrot0302";
   const std::string saida = pasta + "/saida.txt";
+  // A file of ours open without close-on-exec: the routine must not get it.
+  const int nosso = ::open((pasta + "/nosso.txt").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(nosso, 3);
   {
     std::ofstream script(programa);
     script << "#!/bin/sh\n"
            << "printf '%s\\n' \"$@\" > '" << saida << ".tmp'\n"
            << "printf 'senha=%s\\n' \"$VX_DB_PASSWORD\" >> '" << saida << ".tmp'\n"
+           << "if [ -e /proc/$$/fd/" << nosso << " ]; then echo herdou >> '" << saida
+           << ".tmp'; fi\n"
            << "mv '" << saida << ".tmp' '" << saida << "'\n";
   }
   ASSERT_EQ(::chmod(programa.c_str(), 0700), 0);
@@ -169,6 +176,7 @@ TEST_P(AcionarCadastroTest, LancadorDoProcessoIniciaOPrograma) {
             "--matricula\n15\n--perfil\n0\n--rotina\n302\n--spool\n/tmp/spool-teste/\n"
             "--\njoao\n-\n" +
                 Server() + "\nERP\nsenha=" + kSenha + "\n");
+  ::close(nosso);
   std::filesystem::remove_all(pasta);
 }
 

@@ -37,9 +37,15 @@ class TLancadorProcesso : public TLancadorRotina {
     }
     std::vector<char*> argv = Ponteiros(comando.Argumentos);
     std::vector<char*> envp = Ponteiros(comando.Ambiente);
+    // The routine gets none of our open files (the database's connection
+    // among them): only standard input, output and error.
+    posix_spawn_file_actions_t acoes;
+    ::posix_spawn_file_actions_init(&acoes);
+    ::posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
     pid_t pid = 0;
     const int erro =
-        ::posix_spawn(&pid, programa.c_str(), nullptr, nullptr, argv.data(), envp.data());
+        ::posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&acoes);
     if (erro != 0) {
       throw std::runtime_error("The routine's program " + programa +
                                " could not be started: " + std::strerror(erro));

@@ -18,7 +18,8 @@ class TLancadorRotina {
   virtual void Iniciar(const TComandoRotina& comando) = 0;
 
   // The process's launcher: posix_spawn, the child reaped by a thread of its
-  // own once it ends, so no zombie stays behind.
+  // own once it ends, so no zombie stays behind. The child inherits no open
+  // file beyond standard input, output and error.
   static TLancadorRotina& Padrao();
 };
 
