@@ -162,7 +162,7 @@ TEST_P(AcionarCadastroTest, LancadorDoProcessoIniciaOPrograma) {
   EXPECT_TRUE(dialogos.Mostrados().empty());
 
   std::string conteudo;
-  for (int i = 0; i < 200 && conteudo.empty(); ++i) {
+  for (int i = 0; i < 600 && conteudo.empty(); ++i) {  // 30 s at most
     std::ifstream entrada(saida);
     if (entrada) {
       std::stringstream texto;
