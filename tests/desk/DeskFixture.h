@@ -35,9 +35,11 @@ class DeskFixture : public CycleFixture {
     CycleFixture::TearDown();
   }
 
-  // A desk of user `matricula`, started (controls registered, grants read).
-  desk::TControladorDesk& Desk(int matricula, int rotina = 0) {
-    auto contexto = std::make_unique<framework::TContextoRotina>();
+  // A desk of user `matricula`, started (controls registered, grants read),
+  // showing its dialogs through `dialogos` (none: the process's).
+  desk::TControladorDesk& Desk(int matricula, int rotina = 0,
+                               framework::TDialogos* dialogos = nullptr) {
+    auto contexto = std::make_unique<framework::TContextoRotina>(dialogos);
     contexto->SetLogin({User(), Password(), Server(), ""});
     contexto->SetCodMatricula(matricula);
     contexto->SetCodRotina(rotina);
@@ -58,11 +60,14 @@ class DeskFixture : public CycleFixture {
   }
 
   // A user holding both controls.
-  desk::TControladorDesk& Gerente() {
+  desk::TControladorDesk& Gerente(framework::TDialogos* dialogos = nullptr) {
     Conceder(kGerente, 1);
     Conceder(kGerente, 2);
-    return Desk(kGerente);
+    return Desk(kGerente, 0, dialogos);
   }
+
+  // The routine context of the desk made last.
+  framework::TContextoRotina& UltimoContexto() { return *contextos_.back(); }
 
   std::string Text(const std::string& sql) {
     db::Query q(*session);

@@ -1,0 +1,570 @@
+#include "JanelaDesk.h"
+
+#include "ControladorDesk.h"
+#include "ModeloTabela.h"
+#include "framework/services/VXLinguas.h"
+#include "ui/TextoQt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vx::desk {
+
+namespace {
+
+using ui::DeQt;
+using ui::ParaQt;
+
+QDate ParaData(const DateTime& dia) {
+  return QDate(dia.year, dia.month, dia.day);
+}
+
+DateTime DeData(const QDate& data) {
+  DateTime dia;
+  dia.year = data.year();
+  dia.month = data.month();
+  dia.day = data.day();
+  return dia;
+}
+
+QString DataHora(const DateTime& quando) {
+  if (quando.IsZero()) {
+    return {};
+  }
+  return QStringLiteral("%1/%2/%3 %4:%5:%6")
+      .arg(quando.day, 2, 10, QLatin1Char('0'))
+      .arg(quando.month, 2, 10, QLatin1Char('0'))
+      .arg(quando.year, 4, 10, QLatin1Char('0'))
+      .arg(quando.hour, 2, 10, QLatin1Char('0'))
+      .arg(quando.minute, 2, 10, QLatin1Char('0'))
+      .arg(quando.second, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+TJanelaDesk::TJanelaDesk(TControladorDesk& controlador, framework::TVXLinguas& linguas,
+                         QWidget* parent)
+    : QMainWindow(parent), fcontrolador(controlador), flinguas(linguas) {
+  setObjectName("JanelaDesk");
+  setWindowTitle(T("Averbação de cargas AT&M") + QStringLiteral(" - ") +
+                 T("Rotina %1").arg(fcontrolador.CodRotina()));
+  fpaginas = new QTabWidget(this);
+  fpaginas->setObjectName("Paginas");
+  fpaginas->addTab(PaginaConfiguracao(), T("Configuração"));
+  fpaginas->addTab(PaginaFiliais(), T("Filiais"));
+  fpaginas->addTab(PaginaFiltro(), T("Filtro de averbação"));
+  fpaginas->addTab(PaginaLog(), T("Log das transações"));
+  fpaginas->addTab(PaginaFila(), T("Fila"));
+  setCentralWidget(fpaginas);
+  resize(980, 640);
+  Recarregar();
+}
+
+QString TJanelaDesk::T(const char* texto) const {
+  return ParaQt(fcontrolador.Texto(texto));
+}
+
+QString TJanelaDesk::Rotulo(const char* texto) const {
+  // A label's "&" marks its shortcut key: "AT&M" is written "AT&&M".
+  return T(texto).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+template <class F>
+bool TJanelaDesk::Executar(F&& acao) {
+  try {
+    acao();
+    return true;
+  } catch (const ERecusa& e) {
+    flinguas.Atencao("%s", {std::string(e.what())});
+  } catch (const EErroBanco& e) {
+    flinguas.Erro("%s", {std::string(e.what())});
+  }
+  return false;
+}
+
+QCheckBox* TJanelaDesk::Marca(const char* nome, const char* texto) {
+  auto* marca = new QCheckBox(T(texto));
+  marca->setObjectName(nome);
+  marca->setEnabled(fcontrolador.PodeAlterar());
+  return marca;
+}
+
+QPushButton* TJanelaDesk::Botao(const char* nome, const char* texto) {
+  auto* botao = new QPushButton(T(texto));
+  botao->setObjectName(nome);
+  return botao;
+}
+
+void TJanelaDesk::Recarregar() {
+  CarregarConfiguracao();
+  CarregarFiliais();
+  CarregarFiltro();
+  PesquisarLog();
+  CarregarFila();
+}
+
+// ---- configuration ----
+
+QWidget* TJanelaDesk::PaginaConfiguracao() {
+  auto* pagina = new QWidget;
+  pagina->setObjectName("PaginaConfiguracao");
+  auto* form = new QFormLayout;
+  const bool editavel = fcontrolador.PodeAlterar();
+  const auto campo = [&](const char* nome) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(nome);
+    edit->setReadOnly(!editavel);
+    return edit;
+  };
+  fedEndereco = campo("edEndereco");
+  fedEndereco->setPlaceholderText(T("vazio: o endereço do próprio AT&M"));
+  fedUsuario = campo("edUsuario");
+  fedSenha = campo("edSenha");
+  fedSenha->setEchoMode(QLineEdit::Password);
+  fedIntervalo = campo("edIntervalo");
+  flbUltimoSincronismo = new QLabel;
+  flbUltimoSincronismo->setObjectName("lbUltimoSincronismo");
+  form->addRow(Rotulo("Endereço do serviço AT&M:"), fedEndereco);
+  form->addRow(T("Usuário:"), fedUsuario);
+  form->addRow(T("Senha:"), fedSenha);
+  form->addRow(T("Intervalo de sincronismo (minutos):"), fedIntervalo);
+  form->addRow(T("Último sincronismo:"), flbUltimoSincronismo);
+
+  auto* gravar = Botao("btGravarConfiguracao", "Gravar");
+  gravar->setEnabled(editavel);
+  connect(gravar, &QPushButton::clicked, this, [this] { GravarConfiguracao(); });
+  auto* layout = new QVBoxLayout(pagina);
+  layout->addLayout(form);
+  if (!editavel) {
+    auto* aviso = new QLabel(T("Somente leitura: o usuário não tem a permissão 1 da rotina."));
+    aviso->setObjectName("lbSomenteLeitura");
+    layout->addWidget(aviso);
+  }
+  layout->addWidget(gravar, 0, Qt::AlignLeft);
+  layout->addStretch();
+  return pagina;
+}
+
+void TJanelaDesk::CarregarConfiguracao() {
+  Executar([&] {
+    const auto tela = fcontrolador.Configuracao();
+    fedEndereco->setText(ParaQt(tela.endereco));
+    fedUsuario->setText(ParaQt(tela.usuario));
+    fedSenha->setText(ParaQt(tela.senha));
+    fedIntervalo->setText(ParaQt(tela.intervalo));
+    flbUltimoSincronismo->setText(tela.existe ? DataHora(tela.ultimoSincronismo)
+                                              : T("sem configuração: o serviço fica parado"));
+  });
+}
+
+void TJanelaDesk::GravarConfiguracao() {
+  TConfiguracaoTela tela;
+  tela.endereco = DeQt(fedEndereco->text());
+  tela.usuario = DeQt(fedUsuario->text());
+  tela.senha = DeQt(fedSenha->text());
+  tela.intervalo = DeQt(fedIntervalo->text());
+  if (Executar([&] { fcontrolador.SalvarConfiguracao(tela); })) {
+    CarregarConfiguracao();
+    flinguas.Informar("Configuração gravada.");
+  }
+}
+
+// ---- branches ----
+
+QWidget* TJanelaDesk::PaginaFiliais() {
+  auto* pagina = new QWidget;
+  pagina->setObjectName("PaginaFiliais");
+  fgradeFiliais = new QTableWidget(0, 2);
+  fgradeFiliais->setObjectName("gradeFiliais");
+  fgradeFiliais->setHorizontalHeaderLabels({T("Filial"), T("Código AT&M")});
+  fgradeFiliais->horizontalHeader()->setStretchLastSection(true);
+  const bool editavel = fcontrolador.PodeAlterar();
+  if (!editavel) {
+    fgradeFiliais->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  }
+  auto* incluir = Botao("btIncluirFilial", "Incluir linha");
+  auto* excluir = Botao("btExcluirFilial", "Excluir linha");
+  auto* gravar = Botao("btGravarFiliais", "Gravar");
+  for (auto* botao : {incluir, excluir, gravar}) {
+    botao->setEnabled(editavel);
+  }
+  connect(incluir, &QPushButton::clicked, this,
+          [this] { fgradeFiliais->insertRow(fgradeFiliais->rowCount()); });
+  connect(excluir, &QPushButton::clicked, this, [this] {
+    if (fgradeFiliais->currentRow() >= 0) {
+      fgradeFiliais->removeRow(fgradeFiliais->currentRow());
+    }
+  });
+  connect(gravar, &QPushButton::clicked, this, [this] { GravarFiliais(); });
+  auto* botoes = new QHBoxLayout;
+  botoes->addWidget(incluir);
+  botoes->addWidget(excluir);
+  botoes->addStretch();
+  botoes->addWidget(gravar);
+  auto* layout = new QVBoxLayout(pagina);
+  layout->addWidget(
+      new QLabel(Rotulo("Código AT&M de cada filial; uma filial sem código não é "
+                        "enviada.")));
+  layout->addWidget(fgradeFiliais);
+  layout->addLayout(botoes);
+  return pagina;
+}
+
+void TJanelaDesk::CarregarFiliais() {
+  Executar([&] {
+    const auto filiais = fcontrolador.Filiais();
+    fgradeFiliais->setRowCount(static_cast<int>(filiais.size()));
+    for (std::size_t i = 0; i < filiais.size(); ++i) {
+      const int linha = static_cast<int>(i);
+      fgradeFiliais->setItem(linha, 0, new QTableWidgetItem(ParaQt(filiais[i].codFilial)));
+      fgradeFiliais->setItem(linha, 1, new QTableWidgetItem(ParaQt(filiais[i].codAtem)));
+    }
+  });
+}
+
+void TJanelaDesk::GravarFiliais() {
+  std::vector<TFilialAtem> filiais;
+  for (int linha = 0; linha < fgradeFiliais->rowCount(); ++linha) {
+    const auto texto = [&](int coluna) {
+      const auto* item = fgradeFiliais->item(linha, coluna);
+      return item ? DeQt(item->text()) : std::string();
+    };
+    filiais.push_back({texto(0), texto(1)});
+  }
+  if (Executar([&] { fcontrolador.SalvarFiliais(filiais); })) {
+    CarregarFiliais();
+    flinguas.Informar("Códigos AT&M das filiais gravados.");
+  }
+}
+
+// ---- saved filter ----
+
+QWidget* TJanelaDesk::PaginaFiltro() {
+  auto* pagina = new QWidget;
+  pagina->setObjectName("PaginaFiltro");
+  const bool editavel = fcontrolador.PodeAlterar();
+  const auto campo = [&](const char* nome) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(nome);
+    edit->setReadOnly(!editavel);
+    return edit;
+  };
+  fedFiliais = campo("edFiliais");
+  fedVeiculos = campo("edVeiculos");
+  fedCfops = campo("edCfops");
+  for (auto* edit : {fedFiliais, fedVeiculos, fedCfops}) {
+    edit->setPlaceholderText(T("vazio: todos; vários: 1,2,5"));
+  }
+  auto* codigos = new QGroupBox(T("Escolha"));
+  auto* formCodigos = new QFormLayout(codigos);
+  formCodigos->addRow(T("Filiais:"), fedFiliais);
+  formCodigos->addRow(T("Veículos:"), fedVeiculos);
+  formCodigos->addRow(T("CFOP:"), fedCfops);
+
+  fckNfe = Marca("ckNfe", "NF-e");
+  fckCte = Marca("ckCte", "CT-e");
+  fckCanceladas = Marca("ckCanceladas", "Enviar notas canceladas");
+  fckSimplesRemessa = Marca("ckSimplesRemessa", "Enviar simples remessa");
+  auto* tipos = new QGroupBox(T("Documentos"));
+  auto* layoutTipos = new QVBoxLayout(tipos);
+  for (auto* marca : {fckNfe, fckCte, fckCanceladas, fckSimplesRemessa}) {
+    layoutTipos->addWidget(marca);
+  }
+
+  fckCif = Marca("ckCif", "CIF");
+  fckFob = Marca("ckFob", "FOB");
+  fckTerceiros = Marca("ckTerceiros", "Terceiros");
+  fckRemetente = Marca("ckRemetente", "Remetente");
+  fckDestinatario = Marca("ckDestinatario", "Destinatário");
+  fckSemTransporte = Marca("ckSemTransporte", "Sem transporte");
+  auto* fretes = new QGroupBox(T("Frete"));
+  auto* layoutFretes = new QGridLayout(fretes);
+  int i = 0;
+  for (auto* marca :
+       {fckCif, fckFob, fckTerceiros, fckRemetente, fckDestinatario, fckSemTransporte}) {
+    layoutFretes->addWidget(marca, i / 2, i % 2);
+    ++i;
+  }
+
+  fedNotaInicial = campo("edNotaInicial");
+  fedNotaFinal = campo("edNotaFinal");
+  fedCarInicial = campo("edCarInicial");
+  fedCarFinal = campo("edCarFinal");
+  fedTransacao = campo("edTransacao");
+  auto* numeros = new QGroupBox(T("Números"));
+  auto* gradeNumeros = new QGridLayout(numeros);
+  gradeNumeros->addWidget(new QLabel(T("Nota fiscal de")), 0, 0);
+  gradeNumeros->addWidget(fedNotaInicial, 0, 1);
+  gradeNumeros->addWidget(new QLabel(T("até")), 0, 2);
+  gradeNumeros->addWidget(fedNotaFinal, 0, 3);
+  gradeNumeros->addWidget(new QLabel(T("Carregamento de")), 1, 0);
+  gradeNumeros->addWidget(fedCarInicial, 1, 1);
+  gradeNumeros->addWidget(new QLabel(T("até")), 1, 2);
+  gradeNumeros->addWidget(fedCarFinal, 1, 3);
+  gradeNumeros->addWidget(new QLabel(T("Transação")), 2, 0);
+  gradeNumeros->addWidget(fedTransacao, 2, 1);
+
+  auto* gravar = Botao("btGravarFiltro", "Gravar");
+  gravar->setEnabled(editavel);
+  connect(gravar, &QPushButton::clicked, this, [this] { GravarFiltro(); });
+
+  auto* meio = new QHBoxLayout;
+  meio->addWidget(tipos);
+  meio->addWidget(fretes);
+  auto* layout = new QVBoxLayout(pagina);
+  layout->addWidget(codigos);
+  layout->addLayout(meio);
+  layout->addWidget(numeros);
+  layout->addWidget(gravar, 0, Qt::AlignLeft);
+  layout->addStretch();
+  return pagina;
+}
+
+void TJanelaDesk::CarregarFiltro() {
+  Executar([&] {
+    const auto tela = fcontrolador.Filtro();
+    fedFiliais->setText(ParaQt(tela.filiais));
+    fedVeiculos->setText(ParaQt(tela.veiculos));
+    fedCfops->setText(ParaQt(tela.cfops));
+    fckNfe->setChecked(tela.nfe);
+    fckCte->setChecked(tela.cte);
+    fckCanceladas->setChecked(tela.canceladas);
+    fckSimplesRemessa->setChecked(tela.simplesRemessa);
+    fckCif->setChecked(tela.freteCif);
+    fckFob->setChecked(tela.freteFob);
+    fckTerceiros->setChecked(tela.freteTerceiros);
+    fckRemetente->setChecked(tela.freteRemetente);
+    fckDestinatario->setChecked(tela.freteDestinatario);
+    fckSemTransporte->setChecked(tela.freteSemTransporte);
+    fedNotaInicial->setText(ParaQt(tela.notaInicial));
+    fedNotaFinal->setText(ParaQt(tela.notaFinal));
+    fedCarInicial->setText(ParaQt(tela.carInicial));
+    fedCarFinal->setText(ParaQt(tela.carFinal));
+    fedTransacao->setText(ParaQt(tela.numTransVenda));
+  });
+}
+
+void TJanelaDesk::GravarFiltro() {
+  TFiltroTela tela;
+  tela.filiais = DeQt(fedFiliais->text());
+  tela.veiculos = DeQt(fedVeiculos->text());
+  tela.cfops = DeQt(fedCfops->text());
+  tela.nfe = fckNfe->isChecked();
+  tela.cte = fckCte->isChecked();
+  tela.canceladas = fckCanceladas->isChecked();
+  tela.simplesRemessa = fckSimplesRemessa->isChecked();
+  tela.freteCif = fckCif->isChecked();
+  tela.freteFob = fckFob->isChecked();
+  tela.freteTerceiros = fckTerceiros->isChecked();
+  tela.freteRemetente = fckRemetente->isChecked();
+  tela.freteDestinatario = fckDestinatario->isChecked();
+  tela.freteSemTransporte = fckSemTransporte->isChecked();
+  tela.notaInicial = DeQt(fedNotaInicial->text());
+  tela.notaFinal = DeQt(fedNotaFinal->text());
+  tela.carInicial = DeQt(fedCarInicial->text());
+  tela.carFinal = DeQt(fedCarFinal->text());
+  tela.numTransVenda = DeQt(fedTransacao->text());
+  if (Executar([&] { fcontrolador.SalvarFiltro(tela); })) {
+    CarregarFiltro();
+    flinguas.Informar("Filtro de averbação gravado.");
+  }
+}
+
+// ---- transaction log ----
+
+QWidget* TJanelaDesk::PaginaLog() {
+  auto* pagina = new QWidget;
+  pagina->setObjectName("PaginaLog");
+  fdtInicio = new QDateEdit;
+  fdtInicio->setObjectName("dtInicio");
+  fdtFim = new QDateEdit;
+  fdtFim->setObjectName("dtFim");
+  for (auto* campoData : {fdtInicio, fdtFim}) {
+    campoData->setCalendarPopup(true);
+    campoData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  }
+  fedFiliaisLog = new QLineEdit;
+  fedFiliaisLog->setObjectName("edFiliaisLog");
+  fedFiliaisLog->setPlaceholderText(T("todas"));
+  fcbLinhas = new QComboBox;
+  fcbLinhas->setObjectName("cbLinhas");
+  fcbLinhas->addItems({T("Todas"), T("Averbadas"), T("Recusadas")});
+  auto* pesquisar = Botao("btPesquisarLog", "Pesquisar");
+  connect(pesquisar, &QPushButton::clicked, this, [this] { PesquisarLog(); });
+
+  auto* filtros = new QHBoxLayout;
+  filtros->addWidget(new QLabel(T("Período:")));
+  filtros->addWidget(fdtInicio);
+  filtros->addWidget(new QLabel(T("até")));
+  filtros->addWidget(fdtFim);
+  filtros->addWidget(new QLabel(T("Filiais:")));
+  filtros->addWidget(fedFiliaisLog);
+  filtros->addWidget(fcbLinhas);
+  filtros->addWidget(pesquisar);
+
+  fmodeloLog = new TModeloTabela({{"DTLOG", T("Data")},
+                                  {"CODFILIAL", T("Filial")},
+                                  {"NUMTRANSVENDA", T("Transação")},
+                                  {"NUMNOTA", T("Nota")},
+                                  {"TIPOENVIO", T("Tipo de envio")},
+                                  {"CODERROATEM", T("Erro")},
+                                  {"DESCRICAOERROATEM", T("Descrição do erro")}},
+                                 this);
+  fgradeLog = new QTableView;
+  fgradeLog->setObjectName("gradeLog");
+  fgradeLog->setModel(fmodeloLog);
+  fgradeLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fgradeLog->setSelectionMode(QAbstractItemView::SingleSelection);
+  fgradeLog->horizontalHeader()->setStretchLastSection(true);
+  connect(fgradeLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { MostrarResposta(); });
+  fmmResposta = new QPlainTextEdit;
+  fmmResposta->setObjectName("mmResposta");
+  fmmResposta->setReadOnly(true);
+  fmmResposta->setPlaceholderText(T("Resposta do AT&M da linha escolhida"));
+  auto* divisao = new QSplitter(Qt::Vertical);
+  divisao->addWidget(fgradeLog);
+  divisao->addWidget(fmmResposta);
+  divisao->setStretchFactor(0, 3);
+  divisao->setStretchFactor(1, 1);
+
+  auto* reenviar = Botao("btReenviar", "Reenviar documento recusado");
+  auto* preencher = Botao("btPreencherSeguro", "Preencher dados do seguro");
+  reenviar->setEnabled(fcontrolador.PodeReenviar());
+  preencher->setEnabled(fcontrolador.PodeReenviar());
+  connect(reenviar, &QPushButton::clicked, this, [this] { Reenviar(); });
+  connect(preencher, &QPushButton::clicked, this, [this] { PreencherSeguro(); });
+  auto* botoes = new QHBoxLayout;
+  botoes->addWidget(reenviar);
+  botoes->addWidget(preencher);
+  botoes->addStretch();
+
+  auto* layout = new QVBoxLayout(pagina);
+  layout->addLayout(filtros);
+  layout->addWidget(divisao);
+  layout->addLayout(botoes);
+
+  Executar([&] {
+    const auto padrao = fcontrolador.FiltroLogPadrao();
+    fdtInicio->setDate(ParaData(padrao.inicio));
+    fdtFim->setDate(ParaData(padrao.fim));
+  });
+  return pagina;
+}
+
+void TJanelaDesk::PesquisarLog() {
+  TFiltroLog filtro;
+  filtro.inicio = DeData(fdtInicio->date());
+  filtro.fim = DeData(fdtFim->date());
+  filtro.filiais = DeQt(fedFiliaisLog->text());
+  filtro.linhas = static_cast<TFiltroLog::Linhas>(fcbLinhas->currentIndex());
+  Executar([&] { fmodeloLog->Carregar(fcontrolador.Log(filtro)); });
+  fgradeLog->resizeColumnsToContents();
+  fmmResposta->clear();
+}
+
+int TJanelaDesk::LinhaDoLog() const {
+  const auto atual = fgradeLog->selectionModel()->currentIndex();
+  return atual.isValid() ? atual.row() : -1;
+}
+
+void TJanelaDesk::MostrarResposta() {
+  const int linha = LinhaDoLog();
+  if (linha < 0 || !fmodeloLog->Tabela()) {
+    fmmResposta->clear();
+    return;
+  }
+  fmmResposta->setPlainText(ParaQt(
+      TControladorDesk::RespostaBruta(*fmodeloLog->Tabela(), static_cast<std::size_t>(linha))));
+}
+
+void TJanelaDesk::Reenviar() {
+  const int linha = LinhaDoLog();
+  if (linha < 0) {
+    flinguas.Atencao("Escolha no log a linha do documento a reenviar.");
+    return;
+  }
+  const double numero = fmodeloLog->Texto(linha, 2).toDouble();
+  const std::string tipo = DeQt(fmodeloLog->Texto(linha, 4));
+  TReenvio resultado = TReenvio::Enfileirado;
+  if (Executar([&] { resultado = fcontrolador.Reenviar(numero, tipo); })) {
+    const std::string texto = DeQt(fmodeloLog->Texto(linha, 2));
+    if (resultado == TReenvio::Enfileirado) {
+      flinguas.Informar("A transação %s entrou na fila de novo como %s.", {texto, tipo});
+    } else {
+      flinguas.Informar("A transação %s já está na fila como %s.", {texto, tipo});
+    }
+    CarregarFila();
+  }
+}
+
+void TJanelaDesk::PreencherSeguro() {
+  const int linha = LinhaDoLog();
+  if (linha < 0) {
+    flinguas.Atencao("Escolha no log a linha do documento a preencher.");
+    return;
+  }
+  const std::string texto = DeQt(fmodeloLog->Texto(linha, 2));
+  TPreenchimento resultado = TPreenchimento::NadaAPreencher;
+  TSeguroNota seguro;
+  if (Executar([&] {
+        resultado = fcontrolador.PreencherSeguro(fmodeloLog->Texto(linha, 2).toDouble(), &seguro);
+      })) {
+    switch (resultado) {
+      case TPreenchimento::Preenchido:
+        flinguas.Informar("Transação %s: dados do seguro preenchidos (averbação %s).",
+                          {texto, seguro.numeroAverbacao});
+        break;
+      case TPreenchimento::JaPreenchido:
+        flinguas.Informar("Transação %s: a nota já tem a averbação %s; nada foi alterado.",
+                          {texto, seguro.numeroAverbacao});
+        break;
+      case TPreenchimento::NadaAPreencher:
+        flinguas.Informar("Transação %s: não há resposta aceita no log para preencher.", {texto});
+        break;
+    }
+  }
+}
+
+// ---- queue ----
+
+QWidget* TJanelaDesk::PaginaFila() {
+  auto* pagina = new QWidget;
+  pagina->setObjectName("PaginaFila");
+  fmodeloFila = new TModeloTabela({{"DTINCLUSAO", T("Incluído em")},
+                                   {"NUMTRANSVENDA", T("Transação")},
+                                   {"TIPOENVIO", T("Tipo de envio")}},
+                                  this);
+  fgradeFila = new QTableView;
+  fgradeFila->setObjectName("gradeFila");
+  fgradeFila->setModel(fmodeloFila);
+  fgradeFila->horizontalHeader()->setStretchLastSection(true);
+  auto* atualizar = Botao("btAtualizarFila", "Atualizar");
+  connect(atualizar, &QPushButton::clicked, this, [this] { CarregarFila(); });
+  auto* layout = new QVBoxLayout(pagina);
+  layout->addWidget(fgradeFila);
+  layout->addWidget(atualizar, 0, Qt::AlignLeft);
+  return pagina;
+}
+
+void TJanelaDesk::CarregarFila() {
+  Executar([&] { fmodeloFila->Carregar(fcontrolador.Fila()); });
+  fgradeFila->resizeColumnsToContents();
+}
+
+}  // namespace vx::desk

@@ -1,0 +1,134 @@
+// vxatm-desk: the averbação desk, an interactive routine of the ERP.
+//
+//   vxatm-desk [--matricula N] [--rotina N] [--spool DIR] [--captura DIR] [--] USER - SERVER OWNER
+//
+// The password: "-" reads VX_DB_PASSWORD, else one line of standard input.
+// --captura DIR writes one PNG per page of the window into DIR and ends
+// (screenshots, also under the offscreen platform). --telas shows each page
+// in turn and asks for its picture with the line "vx-screenshot: NAME",
+// going on once a line comes on standard input (scripts/screens).
+
+#include "ControladorDesk.h"
+#include "JanelaDesk.h"
+#include "framework/services/ContextoRotina.h"
+#include "framework/services/VXLinguas.h"
+#include "ui/DialogosQt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUso =
+    "usage: vxatm-desk [--matricula N] [--perfil N] [--rotina N] [--spool DIR] [--captura DIR] "
+    "[--telas] [--] USER - SERVER OWNER\n"
+    "  the password \"-\" is read from VX_DB_PASSWORD, else from standard input;\n"
+    "  the routine is 5914 unless --rotina says otherwise.\n";
+
+// Writes every page of the window as DIR/NN-name.png.
+int Capturar(vx::desk::TJanelaDesk& janela, const QString& pasta) {
+  QDir().mkpath(pasta);
+  auto* paginas = janela.Paginas();
+  for (int i = 0; i < paginas->count(); ++i) {
+    paginas->setCurrentIndex(i);
+    QApplication::processEvents();
+    const QString nome = QStringLiteral("%1/%2-%3.png")
+                             .arg(pasta)
+                             .arg(i + 1, 2, 10, QLatin1Char('0'))
+                             .arg(paginas->widget(i)->objectName());
+    if (!janela.grab().save(nome)) {
+      std::cerr << "vxatm-desk: cannot write " << nome.toStdString() << "\n";
+      return 1;
+    }
+    std::cout << nome.toStdString() << "\n";
+  }
+  return 0;
+}
+
+// Each page in turn, pictured by whoever reads our standard output.
+int PedirTelas(vx::desk::TJanelaDesk& janela) {
+  auto* paginas = janela.Paginas();
+  for (int i = 0; i < paginas->count(); ++i) {
+    paginas->setCurrentIndex(i);
+    for (int vez = 0; vez < 5; ++vez) {
+      QApplication::processEvents();
+    }
+    std::cout << "vx-screenshot: desk-" << (i + 1) << "-"
+              << paginas->widget(i)->objectName().toStdString() << std::endl;
+    std::string resposta;
+    if (!std::getline(std::cin, resposta)) {
+      break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication aplicacao(argc, argv);  // takes Qt's own options out of argv
+  vx::ui::TDialogosQt dialogos;
+  vx::framework::TDialogos::SetPadrao(&dialogos);
+
+  // Our own option, taken out before the routine's command line is read.
+  std::optional<QString> captura;
+  bool telas = false;
+  std::vector<char*> argumentos{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--telas") {
+      telas = true;
+    } else if (std::string(argv[i]) == "--captura" && i + 1 < argc) {
+      captura = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::cout << kUso;
+      return 0;
+    } else {
+      argumentos.push_back(argv[i]);
+    }
+  }
+
+  try {
+    auto contexto = vx::framework::TContextoRotina::DaLinhaDeComando(
+        static_cast<int>(argumentos.size()), argumentos.data());
+    contexto.SetDialogos(&dialogos);
+    if (!contexto.TemLogin()) {
+      std::cerr << kUso;
+      return 1;
+    }
+    contexto.Conectar();
+    vx::desk::TControladorDesk controlador(contexto);
+    auto& linguas = contexto.Linguas();
+    const auto avisos = controlador.Iniciar();
+    vx::desk::TJanelaDesk janela(controlador, linguas);
+    dialogos.SetPrincipal(&janela);
+    if (captura) {
+      janela.show();
+      return Capturar(janela, *captura);
+    }
+    if (telas) {
+      janela.show();
+      return PedirTelas(janela);
+    }
+    for (const auto& aviso : avisos) {
+      linguas.Atencao("%s", {aviso});
+    }
+    janela.show();
+    return QApplication::exec();
+  } catch (const vx::framework::EArgumentosRotina& e) {
+    std::cerr << "vxatm-desk: " << e.what() << "\n" << kUso;
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "vxatm-desk: " << e.what() << "\n";
+    if (!captura && !telas) {
+      vx::framework::TVXLinguas(&dialogos).Erro("%s", {std::string(e.what())});
+    }
+    return 1;
+  }
+}
