@@ -6,6 +6,7 @@
 #include "db/ColumnWidths.h"
 #include "db/Session.h"
 #include "db/Transaction.h"
+#include "framework/db/uDMLoginODAC.h"
 #include "framework/services/ContextoRotina.h"
 #include "framework/toolkit/uFerramentas.h"
 #include "operator/Consultas.h"
@@ -116,7 +117,7 @@ bool Menor(const db::Value& a, const db::Value& b) {
 }  // namespace
 
 std::string MensagemErroBanco(const std::exception& erro) {
-  return erro.what();
+  return framework::TdmLogin::TraduzirErro(erro);
 }
 
 TControladorDesk::TControladorDesk(framework::TContextoRotina& contexto)
