@@ -80,7 +80,8 @@ QString TJanelaDesk::T(const char* texto) const {
 }
 
 QString TJanelaDesk::Rotulo(const char* texto) const {
-  // A label's "&" marks its shortcut key: "AT&M" is written "AT&&M".
+  // The "&" of a form row's label marks its shortcut key: "AT&M" is
+  // written "AT&&M".
   return T(texto).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
@@ -218,8 +219,8 @@ QWidget* TJanelaDesk::PaginaFiliais() {
   botoes->addWidget(gravar);
   auto* layout = new QVBoxLayout(pagina);
   layout->addWidget(
-      new QLabel(Rotulo("Código AT&M de cada filial; uma filial sem código não é "
-                        "enviada.")));
+      new QLabel(T("Código AT&M de cada filial; uma filial sem código não é "
+                   "enviada.")));
   layout->addWidget(fgradeFiliais);
   layout->addLayout(botoes);
   return pagina;
