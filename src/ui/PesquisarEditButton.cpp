@@ -100,9 +100,12 @@ void TPesquisarEdit::SetBotaoVisivel(bool visivel) {
     return;
   }
   botaoVisivel_ = visivel;
+  // Without its button the field is drawn as a plain read-only text field.
   setStyleSheet(visivel ? QString()
-                        : QStringLiteral("QComboBox::drop-down { width: 0px; border: 0px; }"
-                                         " QComboBox::down-arrow { image: none; }"));
+                        : QStringLiteral("QComboBox { padding-right: 0px; }"
+                                         " QComboBox::drop-down { width: 0px; border: none; }"
+                                         " QComboBox::down-arrow { image: none; width: 0px;"
+                                         " height: 0px; }"));
 }
 
 void TPesquisarEdit::showPopup() {
@@ -469,6 +472,7 @@ void TPesquisarEditButton::SetSelecionados(const std::vector<std::string>& pcLis
   const QString delimitado = entradas.join(QLatin1Char(','));
   if (multiSelecao_ && pcLista.size() > 1) {
     setText(TextoMultiplos());
+    setCursorPosition(0);
     descricao_->SetTexto(delimitado);
   } else {
     setText(delimitado);
