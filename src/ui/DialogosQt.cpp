@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
-#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPageSize>
@@ -17,7 +16,8 @@
 #include <QStackedWidget>
 #include <QStringList>
 #include <QTabWidget>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vx::ui {
 
@@ -56,23 +56,61 @@ int CaracteresVisiveis(const QString& texto) {
   return static_cast<int>(texto.size() - texto.count(QChar('&')));
 }
 
+// Centres a window over another, or over the screen, keeping its left and
+// top edges on the desktop.
+void Centrar(QWidget& janela, QWidget* sobre) {
+  QScreen* tela = sobre ? sobre->screen() : QGuiApplication::primaryScreen();
+  if (!tela) {
+    return;
+  }
+  const QRect area = tela->availableGeometry();
+  const QPoint centro = sobre ? sobre->frameGeometry().center() : area.center();
+  // A message box has a fixed size once shown: the one set, which the window
+  // system may not have reported yet.
+  const QSize cliente =
+      janela.minimumSize() == janela.maximumSize() ? janela.maximumSize() : janela.size();
+  const QSize tamanho = cliente + (janela.frameGeometry().size() - janela.size());
+  QPoint canto(centro.x() - tamanho.width() / 2, centro.y() - tamanho.height() / 2);
+  canto.setX(std::max(canto.x(), area.left()));
+  canto.setY(std::max(canto.y(), area.top()));
+  janela.move(canto);
+}
+
+// The platform's input box, centred on the screen.
+class TCaixaEntrada : public QInputDialog {
+ public:
+  using QInputDialog::QInputDialog;
+
+ protected:
+  void showEvent(QShowEvent* evento) override {
+    QInputDialog::showEvent(evento);
+    Centrar(*this, nullptr);
+  }
+};
+
 }  // namespace
 
 QString QuebrarCaption(const QString& caption) {
-  const int limite = static_cast<int>(framework::kMaxCaptionSemQuebra);
-  const QStringList palavras = caption.split(QChar(' '), Qt::SkipEmptyParts);
-  QStringList linhas;
-  QString linha;
-  for (const QString& palavra : palavras) {
-    if (!linha.isEmpty() && CaracteresVisiveis(linha) + 1 + CaracteresVisiveis(palavra) > limite) {
-      linhas << linha;
-      linha.clear();
-    }
-    linha = linha.isEmpty() ? palavra : linha + QChar(' ') + palavra;
+  if (CaracteresVisiveis(caption) <= static_cast<int>(framework::kMaxCaptionSemQuebra)) {
+    return caption;
   }
-  if (!linha.isEmpty())
-    linhas << linha;
-  return linhas.join(QChar('\n'));
+  // Two lines (the button is two lines high), broken at the blank that
+  // leaves the longer line shortest; the first such blank on a tie.
+  int melhor = -1;
+  int maiorLinha = 0;
+  for (int i = 0; i < caption.size(); ++i) {
+    if (caption.at(i) != QChar(' '))
+      continue;
+    const int maior =
+        std::max(CaracteresVisiveis(caption.left(i)), CaracteresVisiveis(caption.mid(i + 1)));
+    if (melhor < 0 || maior < maiorLinha) {
+      melhor = i;
+      maiorLinha = maior;
+    }
+  }
+  if (melhor < 0)
+    return caption;
+  return caption.left(melhor) + QChar('\n') + caption.mid(melhor + 1);
 }
 
 TCaixaDialogo::TCaixaDialogo(const TDialogo& dialogo, QWidget* principal)
@@ -85,8 +123,6 @@ TCaixaDialogo::TCaixaDialogo(const TDialogo& dialogo, QWidget* principal)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   }
   CriarBotoes(dialogo);
-  // Last: the message box lays itself out again when its icon or texts
-  // change, and the strip goes below what it lays out.
   if (!dialogo.FaixaInformacao.empty())
     CriarFaixa(dialogo.FaixaInformacao);
 }
@@ -135,21 +171,16 @@ void TCaixaDialogo::CriarBotoes(const TDialogo& dialogo) {
 }
 
 void TCaixaDialogo::CriarFaixa(const std::string& texto) {
-  auto* faixa = new QWidget(this);
-  faixa->setObjectName(kNomeFaixa);
-  auto* pilha = new QVBoxLayout(faixa);
-  pilha->setContentsMargins(0, 0, 0, 0);
-  pilha->setSpacing(0);
+  // Outside the layout: placed over the bottom margin once the message box
+  // has its size (PosicionarFaixa), the box growing by kAcrescimoFaixaInformacao.
+  faixa_ = new QFrame(this);
+  faixa_->setObjectName(kNomeFaixa);
+  faixa_->setFrameShape(QFrame::HLine);
+  faixa_->setFrameShadow(QFrame::Plain);
+  faixa_->setLineWidth(1);
+  faixa_->setForegroundRole(QPalette::Dark);
 
-  auto* linha = new QFrame(faixa);
-  linha->setFrameShape(QFrame::HLine);
-  linha->setFrameShadow(QFrame::Plain);
-  linha->setLineWidth(1);
-  linha->setFixedHeight(1);
-  linha->setForegroundRole(QPalette::Dark);
-  pilha->addWidget(linha);
-
-  rotuloFaixa_ = new QLabel(ParaQt(texto), faixa);
+  rotuloFaixa_ = new QLabel(ParaQt(texto), this);
   rotuloFaixa_->setObjectName(kNomeRotuloFaixa);
   rotuloFaixa_->setTextFormat(Qt::PlainText);
   QFont fonte(QStringLiteral("Arial"));
@@ -160,20 +191,35 @@ void TCaixaDialogo::CriarFaixa(const std::string& texto) {
   cores.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
   rotuloFaixa_->setPalette(cores);
   rotuloFaixa_->setToolTip(rotuloFaixa_->text());
-  rotuloFaixa_->setContentsMargins(framework::kMargemFaixaInformacao, 0,
-                                   framework::kMargemFaixaInformacao, 0);
-  // Full width less the margins: a long folder is cut, never widens the box.
-  rotuloFaixa_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  pilha->addWidget(rotuloFaixa_);
-  faixa->setFixedHeight(
-      std::max(framework::kAcrescimoFaixaInformacao, 1 + rotuloFaixa_->sizeHint().height()));
+}
 
-  auto* grade = qobject_cast<QGridLayout*>(layout());
-  if (grade) {
-    grade->addWidget(faixa, grade->rowCount(), 0, 1, grade->columnCount());
-  } else if (layout()) {
-    layout()->addWidget(faixa);
+void TCaixaDialogo::PosicionarFaixa() {
+  if (!rotuloFaixa_)
+    return;
+  // The message box fixes its own size when shown and again on every layout
+  // request; the size it set (the window system may report it later) grows
+  // by the strip.
+  if (maximumSize() != tamanhoComFaixa_) {
+    tamanhoComFaixa_ = maximumSize() + QSize(0, framework::kAcrescimoFaixaInformacao);
+    setFixedSize(tamanhoComFaixa_);
   }
+  const int margem = framework::kMargemFaixaInformacao;
+  const int largura = tamanhoComFaixa_.width() - 2 * margem;
+  const int alturaRotulo = rotuloFaixa_->sizeHint().height();
+  // The label ends at the bottom edge, the line lies just above it.
+  const int topoRotulo = tamanhoComFaixa_.height() - alturaRotulo;
+  faixa_->setGeometry(margem, topoRotulo - 1, largura, 1);
+  // Full width less the margins: a long folder is cut, never widens the box.
+  rotuloFaixa_->setGeometry(margem, topoRotulo, largura, alturaRotulo);
+  faixa_->raise();
+  rotuloFaixa_->raise();
+}
+
+bool TCaixaDialogo::event(QEvent* evento) {
+  const bool tratado = QMessageBox::event(evento);
+  if (evento->type() == QEvent::LayoutRequest)
+    PosicionarFaixa();
+  return tratado;
 }
 
 QPushButton* TCaixaDialogo::Botao(TMsgDlgBtn tipo) const {
@@ -200,20 +246,12 @@ void TCaixaDialogo::Posicionar() {
       sobre = ativa != this ? ativa : nullptr;
     }
   }
-  QScreen* tela = sobre ? sobre->screen() : QGuiApplication::primaryScreen();
-  if (!tela)
-    return;
-  const QRect area = tela->availableGeometry();
-  const QPoint centro = sobre ? sobre->frameGeometry().center() : area.center();
-  const QSize tamanho = frameGeometry().size();
-  QPoint canto(centro.x() - tamanho.width() / 2, centro.y() - tamanho.height() / 2);
-  canto.setX(std::max(canto.x(), area.left()));
-  canto.setY(std::max(canto.y(), area.top()));
-  move(canto);
+  Centrar(*this, sobre);
 }
 
 void TCaixaDialogo::showEvent(QShowEvent* evento) {
   QMessageBox::showEvent(evento);
+  PosicionarFaixa();
   Posicionar();
   if (QPushButton* padrao = defaultButton())
     padrao->setFocus(Qt::OtherFocusReason);
@@ -225,7 +263,7 @@ std::unique_ptr<TCaixaDialogo> TDialogosQt::Montar(const TDialogo& dialogo) cons
 
 std::unique_ptr<QInputDialog> TDialogosQt::MontarEntrada(
     const framework::TEntradaTexto& entrada) const {
-  auto caixa = std::make_unique<QInputDialog>(principal_.data());
+  std::unique_ptr<QInputDialog> caixa = std::make_unique<TCaixaEntrada>(principal_.data());
   caixa->setInputMode(QInputDialog::TextInput);
   caixa->setWindowTitle(ParaQt(entrada.Titulo));
   caixa->setLabelText(LinhasQt(entrada.Rotulo));

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QFrame;
 class QInputDialog;
 class QLabel;
 class QWidget;
@@ -39,6 +40,8 @@ class TCaixaDialogo : public QMessageBox {
   // The buttons in creation order.
   const std::vector<QPushButton*>& Botoes() const { return botoes_; }
   QLabel* RotuloFaixa() const { return rotuloFaixa_; }
+  // The one-pixel line above it.
+  QFrame* LinhaFaixa() const { return faixa_; }
   // How the dialog was closed: the kind of the button clicked (the escape
   // button's when it was closed with Esc), none before.
   std::optional<framework::TMsgDlgBtn> Escolhido() const;
@@ -48,21 +51,25 @@ class TCaixaDialogo : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* evento) override;
+  bool event(QEvent* evento) override;
 
  private:
   void CriarBotoes(const framework::TDialogo& dialogo);
   void CriarFaixa(const std::string& texto);
+  void PosicionarFaixa();
 
   framework::TPosicaoDialogo posicao_;
   QPointer<QWidget> principal_;
   std::vector<QPushButton*> botoes_;
   std::map<QAbstractButton*, framework::TMsgDlgBtn> tipos_;
+  QFrame* faixa_ = nullptr;
   QLabel* rotuloFaixa_ = nullptr;
+  QSize tamanhoComFaixa_;
 };
 
 // A caption longer than kMaxCaptionSemQuebra characters (the "&" not
-// counted) broken at blanks into lines of at most that many characters; a
-// word longer than a line stays whole.
+// counted) broken into two lines at the blank that leaves the longer line
+// shortest; a caption without a blank stays whole.
 QString QuebrarCaption(const QString& caption);
 
 class TDialogosQt : public framework::TDialogos {

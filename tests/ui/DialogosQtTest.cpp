@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFrame>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,13 @@ TBotaoDialogo Botao(TMsgDlgBtn tipo, std::string caption, bool padrao = false) {
   botao.Caption = std::move(caption);
   botao.Padrao = padrao;
   return botao;
+}
+
+// A message box fixes its size when shown; the window system reports the
+// new geometry a little later.
+void AguardarTamanhoFinal(QWidget& caixa) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return caixa.size() == caixa.maximumSize(); }, 10000))
+      << "the dialog never reached its size";
 }
 
 TDialogo SimNaoCancelar(TMsgDlgBtn padrao) {
@@ -131,8 +139,7 @@ TEST_P(BotaoPadraoTest, PadraoPrimeiroNaTabulacaoEFocado) {
     EXPECT_EQ(atual, esperados[i]) << "tab stop " << i;
   }
   caixa->show();
-  QApplication::processEvents();
-  EXPECT_TRUE(botaoPadrao->hasFocus() || QApplication::focusWidget() == botaoPadrao);
+  EXPECT_EQ(caixa->focusWidget(), botaoPadrao);
   caixa->hide();
 }
 
@@ -157,8 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoQuebra{"Quinze letras.x", "Quinze letras.x"},
                     // 15 visible characters: "&" is not counted
                     CasoQuebra{"&Quinze letras.x", "&Quinze letras.x"},
-                    CasoQuebra{"Gravar e enviar agora", "Gravar e enviar\nagora"},
-                    CasoQuebra{"&Salvar alterações e sair", "&Salvar\nalterações e\nsair"},
+                    CasoQuebra{"Gravar e enviar agora", "Gravar e\nenviar agora"},
+                    CasoQuebra{"&Salvar alterações e sair", "&Salvar\nalterações e sair"},
+                    CasoQuebra{"Reenviar os documentos recusados",
+                               "Reenviar os\ndocumentos recusados"},
+                    CasoQuebra{"Desconsiderarestaopcao", "Desconsiderarestaopcao"},
                     CasoQuebra{"Desconsiderarestaopcao x", "Desconsiderarestaopcao\nx"}));
 
 TEST(DialogosQt, EscolherQuebraCaptionsLongasSemIconesDeBordaECentrado) {
@@ -173,6 +183,7 @@ TEST(DialogosQt, EscolherQuebraCaptionsLongasSemIconesDeBordaECentrado) {
   atendente.Quando([&](QWidget& modal) {
     vista = qobject_cast<TCaixaDialogo*>(&modal);
     ASSERT_NE(vista, nullptr);
+    AguardarTamanhoFinal(*vista);
     for (QPushButton* botao : vista->Botoes()) {
       textos.push_back(botao->text());
       alturas.push_back(botao->height());
@@ -186,7 +197,7 @@ TEST(DialogosQt, EscolherQuebraCaptionsLongasSemIconesDeBordaECentrado) {
       {"Gravar e enviar agora", "Não gravar", "Voltar"}, TMsgDlgBtn::mbNo);
   EXPECT_EQ(resposta, TModalResult::mrNo);
   ASSERT_EQ(textos.size(), 3u);
-  EXPECT_EQ(textos[0], QStringLiteral("&Gravar e enviar\nagora"));
+  EXPECT_EQ(textos[0], QStringLiteral("&Gravar e\nenviar agora"));
   EXPECT_EQ(alturas[0], framework::kAlturaBotaoQuebrado);
   EXPECT_EQ(textos[1], QStringLiteral("&Não gravar"));
   EXPECT_EQ(textos[2], QStringLiteral("&Voltar"));
@@ -221,17 +232,31 @@ TEST(DialogosQt, FaixaDeInformacaoFonteCorDicaEAltura) {
   EXPECT_EQ(QFontInfo(rotulo->font()).pointSize(), framework::kTamanhoFonteFaixaInformacao);
   EXPECT_EQ(rotulo->palette().color(QPalette::WindowText),
             comFaixa->palette().color(QPalette::Dark));
-  EXPECT_EQ(rotulo->contentsMargins().left(), framework::kMargemFaixaInformacao);
 
   semFaixa->show();
   comFaixa->show();
-  QApplication::processEvents();
-  EXPECT_GE(comFaixa->height() - semFaixa->height(), framework::kAcrescimoFaixaInformacao);
-  // The line and the label lie below the buttons, across the dialog.
-  QWidget* faixa = comFaixa->findChild<QWidget*>(TCaixaDialogo::kNomeFaixa);
-  ASSERT_NE(faixa, nullptr);
-  EXPECT_GT(faixa->y(), comFaixa->Botoes()[0]->y() + comFaixa->Botoes()[0]->height() - 1);
-  EXPECT_GE(faixa->width(), comFaixa->width() - 2 * 24);
+  AguardarTamanhoFinal(*semFaixa);
+  AguardarTamanhoFinal(*comFaixa);
+  EXPECT_EQ(comFaixa->height() - semFaixa->height(), framework::kAcrescimoFaixaInformacao);
+  // At the bottom, across the dialog less the margins, below the buttons;
+  // the one-pixel line just above the label.
+  EXPECT_EQ(rotulo->x(), framework::kMargemFaixaInformacao);
+  EXPECT_EQ(rotulo->width(), comFaixa->width() - 2 * framework::kMargemFaixaInformacao);
+  EXPECT_EQ(rotulo->geometry().bottom(), comFaixa->height() - 1);
+  QFrame* linha = comFaixa->LinhaFaixa();
+  ASSERT_NE(linha, nullptr);
+  EXPECT_EQ(linha->height(), 1);
+  EXPECT_EQ(linha->y(), rotulo->y() - 1);
+  EXPECT_EQ(linha->x(), framework::kMargemFaixaInformacao);
+  QPushButton* botao = comFaixa->Botoes()[0];
+  EXPECT_GE(linha->y(), botao->geometry().bottom());
+
+  // The message box sets its size again on a layout request: the strip stays.
+  QEvent pedido(QEvent::LayoutRequest);
+  QApplication::sendEvent(comFaixa.get(), &pedido);
+  AguardarTamanhoFinal(*comFaixa);
+  EXPECT_EQ(comFaixa->height() - semFaixa->height(), framework::kAcrescimoFaixaInformacao);
+  EXPECT_EQ(rotulo->geometry().bottom(), comFaixa->height() - 1);
   semFaixa->hide();
   comFaixa->hide();
 }
@@ -244,7 +269,8 @@ TEST(DialogosQt, PastaLongaNaFaixaNaoAlargaODialogo) {
   const auto longa = dialogos.Montar(dialogo);
   curta->show();
   longa->show();
-  QApplication::processEvents();
+  AguardarTamanhoFinal(*curta);
+  AguardarTamanhoFinal(*longa);
   EXPECT_EQ(longa->width(), curta->width());
   curta->hide();
   longa->hide();
@@ -271,7 +297,7 @@ TEST_P(PosicaoDialogoTest, CentraEMantemCantoNaTela) {
   dialogo.Posicao = caso.posicao;
   const auto caixa = dialogos.Montar(dialogo);
   caixa->show();
-  QApplication::processEvents();
+  AguardarTamanhoFinal(*caixa);
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect onde = caixa->frameGeometry();
   EXPECT_GE(onde.left(), area.left());
