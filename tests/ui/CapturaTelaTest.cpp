@@ -56,9 +56,11 @@ TEST(CapturaTela, GaleriaDeDialogosFotografadaSobXvfb) {
   const std::vector<std::string> nomes = Linhas(pasta / "lista.txt");
   ASSERT_GE(nomes.size(), 5u);
 
-  const std::string comando = std::string(VX_SOURCE_DIR) + "/scripts/screens --size 800x600 " +
-                              (pasta / "telas").string() + " -- " + galeria + " > " +
-                              (pasta / "saida.txt").string() + " 2>&1";
+  // The pictures are what is checked here, not the gallery's leaks at exit
+  // (X and font libraries' caches) in a sanitizer build.
+  const std::string comando = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VX_SOURCE_DIR) +
+                              "/scripts/screens --size 800x600 " + (pasta / "telas").string() +
+                              " -- " + galeria + " > " + (pasta / "saida.txt").string() + " 2>&1";
   const int status = std::system(comando.c_str());
   ASSERT_EQ(status, 0) << "scripts/screens failed; its output is in " << pasta / "saida.txt";
 
