@@ -51,6 +51,14 @@ TEST(CapturaTela, GaleriaDeDialogosFotografadaSobXvfb) {
   std::string modelo = (std::filesystem::temp_directory_path() / "vxui_telas_XXXXXX").string();
   ASSERT_NE(mkdtemp(modelo.data()), nullptr);
   const std::filesystem::path pasta = modelo;
+  // Removed however the test ends.
+  struct Limpeza {
+    std::filesystem::path pasta;
+    ~Limpeza() {
+      std::error_code erro;
+      std::filesystem::remove_all(pasta, erro);
+    }
+  } limpeza{pasta};
   const std::string galeria = VX_UI_GALLERY_EXE;
   ASSERT_EQ(std::system((galeria + " --list > " + (pasta / "lista.txt").string()).c_str()), 0);
   const std::vector<std::string> nomes = Linhas(pasta / "lista.txt");
@@ -62,7 +70,10 @@ TEST(CapturaTela, GaleriaDeDialogosFotografadaSobXvfb) {
                               "/scripts/screens --size 800x600 " + (pasta / "telas").string() +
                               " -- " + galeria + " > " + (pasta / "saida.txt").string() + " 2>&1";
   const int status = std::system(comando.c_str());
-  ASSERT_EQ(status, 0) << "scripts/screens failed; its output is in " << pasta / "saida.txt";
+  std::string saida;
+  for (const auto& linha : Linhas(pasta / "saida.txt"))
+    saida += linha + "\n";
+  ASSERT_EQ(status, 0) << "scripts/screens failed:\n" << saida;
 
   for (const std::string& nome : nomes) {
     const std::filesystem::path png = pasta / "telas" / (nome + ".png");
@@ -79,8 +90,6 @@ TEST(CapturaTela, GaleriaDeDialogosFotografadaSobXvfb) {
     EXPECT_LE(std::abs(dialogo.center().x() - 400), 8) << nome;
     EXPECT_LE(std::abs(dialogo.center().y() - 300), 8) << nome;
   }
-  std::error_code erro;
-  std::filesystem::remove_all(pasta, erro);
 }
 
 }  // namespace
