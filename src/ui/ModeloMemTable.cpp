@@ -103,8 +103,29 @@ QString TextoExibicao(const db::Value& valor) {
 
 TModeloMemTable::TModeloMemTable(db::MemTable& tabela, QObject* parent)
     : QAbstractTableModel(parent), tabela_(tabela) {
-  for (const auto& coluna : tabela_.Columns())
-    titulos_.push_back(ParaQt(coluna.name));
+  AcompanharColunas();
+}
+
+void TModeloMemTable::AcompanharColunas() {
+  const auto& colunas = tabela_.Columns();
+  QVector<QString> titulos;
+  std::vector<std::string> nomes;
+  for (std::size_t i = 0; i < colunas.size(); ++i) {
+    nomes.push_back(colunas[i].name);
+    // A column that stayed where it was keeps its (perhaps translated) title.
+    const bool mesma = i < nomesColunas_.size() && nomesColunas_[i] == colunas[i].name;
+    titulos.push_back(mesma ? titulos_[static_cast<int>(i)] : ParaQt(colunas[i].name));
+  }
+  titulos_ = std::move(titulos);
+  nomesColunas_ = std::move(nomes);
+  if (marca_) {
+    const auto indice = tabela_.ColumnIndex(marca_->nome);
+    if (indice) {
+      marca_->coluna = *indice;
+    } else {
+      marca_.reset();
+    }
+  }
 }
 
 void TModeloMemTable::SetColunaMarca(std::string_view coluna, db::Value marcado,
@@ -114,7 +135,8 @@ void TModeloMemTable::SetColunaMarca(std::string_view coluna, db::Value marcado,
     throw std::invalid_argument("Coluna de marcação inexistente: " + std::string(coluna));
   }
   beginResetModel();
-  marca_ = Marca{*indice, std::move(marcado), std::move(desmarcado), std::move(titulo)};
+  marca_ = Marca{*indice, std::string(coluna), std::move(marcado), std::move(desmarcado),
+                 std::move(titulo)};
   endResetModel();
 }
 
@@ -138,6 +160,7 @@ bool TModeloMemTable::SetMarcada(int linha, bool marcada) {
 
 void TModeloMemTable::Recarregar() {
   beginResetModel();
+  AcompanharColunas();
   endResetModel();
 }
 

@@ -49,7 +49,10 @@ class TModeloMemTable : public QAbstractTableModel {
   bool Marcada(int linha) const;
   // Ticks or unticks a row (false without the check column or out of range).
   bool SetMarcada(int linha, bool marcada);
-  // The table's rows or values changed outside the model.
+  // The table's rows, values or columns changed outside the model (a query
+  // read into it again). Columns that are no longer the same get their own
+  // names as titles; the check column follows its table column by name and
+  // goes when that column has gone.
   void Recarregar();
 
   // The table's column shown in a model column; none for the check column.
@@ -70,16 +73,19 @@ class TModeloMemTable : public QAbstractTableModel {
  private:
   struct Marca {
     std::size_t coluna;
+    std::string nome;  // of the table's column, to find it again
     db::Value marcado;
     db::Value desmarcado;
     QString titulo;
   };
 
   int Deslocamento() const { return marca_ ? 1 : 0; }
+  void AcompanharColunas();
 
   db::MemTable& tabela_;
   std::optional<Marca> marca_;
-  QVector<QString> titulos_;  // of the table's columns
+  QVector<QString> titulos_;               // of the table's columns
+  std::vector<std::string> nomesColunas_;  // the columns the titles were made for
 };
 
 }  // namespace vx::ui

@@ -220,5 +220,44 @@ TEST(ModeloMemTable, RecarregarMostraLinhasNovas) {
   EXPECT_EQ(modelo.data(modelo.index(3, 1)).toString(), QString());
 }
 
+// The table read again with other columns (a grid reused for another
+// statement): the model neither reads past its titles nor keeps a check
+// column whose table column has gone.
+TEST(ModeloMemTable, RecarregarComOutrasColunas) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  modelo.SetColunaMarca("SELECIONADO", std::string("S"), std::string("N"), "Sel.");
+  ASSERT_TRUE(modelo.setHeaderData(1, Qt::Horizontal, "Número"));
+
+  // More columns, the first one unchanged: its translated title stays.
+  MemTable larga({{"NUMERO", FieldType::Integer},
+                  {"A", FieldType::String},
+                  {"B", FieldType::String},
+                  {"C", FieldType::String},
+                  {"D", FieldType::String},
+                  {"E", FieldType::String},
+                  {"SELECIONADO", FieldType::String}},
+                 {});
+  larga.AppendRow({std::int64_t{1}, std::string("a"), std::string("b"), std::string("c"),
+                   std::string("d"), std::string("e"), std::string("S")});
+  tabela = larga;
+  modelo.Recarregar();
+  ASSERT_TRUE(modelo.PossuiColunaMarca());
+  EXPECT_EQ(modelo.columnCount(), 8);
+  EXPECT_EQ(modelo.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Número"));
+  EXPECT_EQ(modelo.headerData(6, Qt::Horizontal).toString(), QStringLiteral("E"));
+  EXPECT_TRUE(modelo.Marcada(0));  // the check column found again by name
+
+  // Without the checked column the check column goes.
+  MemTable estreita({{"CODIGO", FieldType::String}}, {});
+  estreita.AppendRow({std::string("X")});
+  tabela = estreita;
+  modelo.Recarregar();
+  EXPECT_FALSE(modelo.PossuiColunaMarca());
+  EXPECT_EQ(modelo.columnCount(), 1);
+  EXPECT_EQ(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODIGO"));
+  EXPECT_EQ(modelo.data(modelo.index(0, 0)).toString(), QStringLiteral("X"));
+}
+
 }  // namespace
 }  // namespace vx::ui
