@@ -22,6 +22,10 @@ pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 # hold widgets).
 if(VX_BUILD_UI)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets PrintSupport Test)
+  # The report engine (libkreport3-dev). Its package config uses
+  # KF5CoreAddons without looking for it: found first here.
+  find_package(KF5CoreAddons REQUIRED)
+  find_package(KReport 3.2 CONFIG REQUIRED)
 endif()
 
 if(VX_BUILD_TESTS)

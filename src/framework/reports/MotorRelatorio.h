@@ -1,0 +1,68 @@
+#pragma once
+
+// A report layout of the engine (KReport's XML) over a table of rows, with
+// our report functions in its scripts, pre-rendered and written out: as a
+// text file (the text boxes of each page placed by their position) or as a
+// PDF file (the engine's print renderer on a PDF printer).
+
+#include "db/MemTable.h"
+#include "framework/reports/FonteScriptRelatorio.h"
+#include "framework/reports/FuncoesRelatorio.h"
+
+#include <QDomDocument>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class KReportPreRenderer;
+class ORODocument;
+
+namespace vx::framework {
+
+class TVXFerramentas;
+
+class ERelatorio : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TMotorRelatorio {
+ public:
+  // `layout`: the layout's XML text. Throws ERelatorio when it is not one.
+  TMotorRelatorio(const QString& layout, TVXFerramentas& ferramentas);
+  ~TMotorRelatorio();
+  TMotorRelatorio(const TMotorRelatorio&) = delete;
+  TMotorRelatorio& operator=(const TMotorRelatorio&) = delete;
+
+  void SetDados(db::MemTable tabela) { fDados = std::move(tabela); }
+  // The code of the script the layout names.
+  void DefinirScript(const QString& nome, const QString& codigo);
+  TFuncoesRelatorio& Funcoes() { return *fFuncoes; }
+
+  // Pre-renders the layout afresh (every output needs its own: the print
+  // renderer moves what it draws). The document lives until the next call
+  // or the end of this object. Throws ERelatorio when the engine fails.
+  ORODocument& PreRenderizar();
+
+  // The pages' text: on each page the text boxes in lines by their top,
+  // left to right, each at the column its left edge falls on; pages
+  // separated by a form feed.
+  static std::string Texto(const ORODocument& documento);
+  // Writes Texto of a fresh pre-render in the code page of the text files.
+  void GravarTexto(const std::string& arquivo);
+  // Writes a PDF of a fresh pre-render.
+  void GravarPdf(const std::string& arquivo);
+
+ private:
+  QDomDocument fLayout;
+  db::MemTable fDados;
+  QObject fDono;  // the parent of the objects the scripts see
+  TFuncoesRelatorio* fFuncoes;
+  TFonteScriptRelatorio fScripts;
+  std::unique_ptr<KReportPreRenderer> fPreRenderizador;
+};
+
+}  // namespace vx::framework

@@ -1,0 +1,281 @@
+// The report functions called by their bare names from a layout's field
+// expressions and script in a real pre-render of the engine, on SQLite and
+// PostgreSQL with the stand-in ERP's routine tables; failures go to the
+// error handler, never to a modal box.
+
+#include "RelatorioTeste.h"
+
+#include "db/MemTable.h"
+#include "db/Session.h"
+#include "erp-sample/RoutineSchema.h"
+#include "framework/reports/MotorRelatorio.h"
+#include "framework/services/VXDialogos.h"
+#include "framework/services/VXLinguas.h"
+#include "framework/toolkit/uFerramentas.h"
+#include "framework/utils/uExtenso.h"
+#include "support/TestDatabase.h"
+
+#include <KReport3/KReportRenderObjects>
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vx::test {
+namespace {
+
+using framework::TMotorRelatorio;
+
+class FuncoesRelatorioTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    sample::CreateRoutineTables(*session);
+    char pasta[] = "/tmp/vx-relatorios-XXXXXX";
+    ASSERT_NE(::mkdtemp(pasta), nullptr);
+    spool = pasta;
+    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+    ferramentas->SetCodMatricula(2);
+    ferramentas->SetCodRotina(1402);
+    ferramentas->SetDiretorioSpool(spool);
+    ferramentas->SetVXLinguas(&linguas);
+  }
+
+  void TearDown() override {
+    ferramentas.reset();
+    std::error_code ignorado;
+    std::filesystem::remove_all(spool, ignorado);
+    EngineTest::TearDown();
+  }
+
+  // A motor for `layout` with its error handler recording into `erros`.
+  std::unique_ptr<TMotorRelatorio> Motor(const QString& layout) {
+    auto motor = std::make_unique<TMotorRelatorio>(layout, *ferramentas);
+    motor->Funcoes().SetTratarErro([this](const std::string& erro) { erros.push_back(erro); });
+    return motor;
+  }
+
+  // The text of one field `expressao` pre-rendered over one row.
+  QString Renderizar(const QString& expressao) {
+    auto motor = Motor(Layout({{QStringLiteral("=") + expressao}}));
+    motor->SetDados(UmaLinha());
+    const QStringList textos = TextosDasCaixas(motor->PreRenderizar());
+    EXPECT_EQ(textos.size(), 1) << expressao.toStdString();
+    return textos.value(0);
+  }
+
+  static db::MemTable UmaLinha() {
+    return db::MemTable({{"N", db::FieldType::Integer}}, {{db::Value(std::int64_t{1})}});
+  }
+
+  std::string spool;
+  framework::TDialogosRoteiro dialogos;
+  framework::TVXLinguas linguas{&dialogos};
+  std::unique_ptr<framework::TVXFerramentas> ferramentas;
+  std::vector<std::string> erros;
+  TVigiaModal vigia;
+};
+
+struct CasoFuncao {
+  const char* expressao;
+  const char* esperado;
+};
+
+// Each function through a field expression: user 2 logged in, routine 1402.
+const CasoFuncao kCasos[] = {
+    {"BuscaValor('VXFILIAL', 'RAZAOSOCIAL', \"CODIGO = '99'\")", "Todas as filiais"},
+    {"BuscaValor('VXFILIAL', 'RAZAOSOCIAL', \"CODIGO = '77'\")", ""},
+    {"BuscaValor('VXEMPR', 'NOME', '')", "Administrador"},
+    {"BuscaMaiorValor('VXPRODUT', 'CODPROD', '')", "3"},
+    {"BuscaMaiorValor('VXPRODUT', 'CODPROD', 'CODFORNEC = 1')", "3"},
+    {"BuscaMaiorValor('VXPRODUT', 'DESCRICAO', 'CODFORNEC = 2')", "Farinha de trigo 5kg"},
+    {"ClienteCampo('2', 'CLIENTE')", "Padaria Pão Quente"},
+    {"FilialCampo('2', 'CIDADE')", "Campinas"},
+    {"FilialRazaoSocial('10')", "Orvalis Distribuidora Recife"},
+    {"FornecedorCampo('1', 'FORNECEDOR')", "Laticínios Serra Azul"},
+    {"ProdutoCampo('3', 'DESCRICAO')", "Queijo minas 500g"},
+    {"ParametroString('CON_DIRORVALIS', '')", "/var/lib/orvalis/"},
+    {"ParametroString('CON_PERCJUROS', '2')", "3"},
+    {"ParametroDouble('CON_PERCJUROS', '  ')", "2.5"},
+    {"ParametroDouble('CON_PERCJUROS', '2') * 2", "6"},
+    {"(function (d) { return d.getFullYear() + '/' + (d.getMonth() + 1) + '/' + d.getDate(); })"
+     "(ParametroData('CON_DTINICIOAVERBACAO', ' '))",
+     "2024/3/1"},
+    {"QueryPesquisa('SELECT NOME FROM VXEMPR WHERE MATRICULA = 3')", "João Estagiário"},
+    {"QueryPesquisa('SELECT NOME FROM VXEMPR WHERE MATRICULA = 99')", ""},
+    {"RotinaNome('530')", "Emissão de pedidos"},
+    {"TemPermissao(1)", "true"},
+    {"TemPermissao(2)", "false"},
+    {"SemPermissao(2)", "true"},
+    {"SemPermissao(1)", "false"},
+    {"SemPermissao(3)", "true"},
+    {"UsuarioLogadoCampo('CODFILIAL')", "1"},
+    {"UsuarioLogadoCodigo()", "2"},
+    {"UsuarioLogadoNome()", "Maria Vendedora"},
+    {"ConsultaSQL('SELECT NOME FROM VXEMPR WHERE MATRICULA = 1')", "Administrador"},
+};
+
+TEST_P(FuncoesRelatorioTest, EachFunctionGivesItsValueInTheRenderedText) {
+  for (const CasoFuncao& caso : kCasos) {
+    EXPECT_EQ(Renderizar(QString::fromUtf8(caso.expressao)).toStdString(), caso.esperado)
+        << caso.expressao;
+  }
+  EXPECT_TRUE(erros.empty()) << erros.front();
+  EXPECT_TRUE(vigia.Fechados().isEmpty()) << vigia.Fechados().join(", ").toStdString();
+}
+
+TEST_P(FuncoesRelatorioTest, TheFunctionsAreReachedByBareNamesFromTheScript) {
+  auto motor = Motor(Layout({{QStringLiteral("=cabecalho()")}}, QStringLiteral("principal")));
+  motor->DefinirScript(QStringLiteral("principal"),
+                       QStringLiteral("var prefixo = FilialRazaoSocial('1');\n"
+                                      "function cabecalho() {\n"
+                                      "  return prefixo + ' / ' + UsuarioLogadoNome();\n"
+                                      "}\n"));
+  motor->SetDados(UmaLinha());
+  EXPECT_EQ(TextosDasCaixas(motor->PreRenderizar()),
+            QStringList{QStringLiteral("Orvalis Distribuidora Matriz / Maria Vendedora")});
+  EXPECT_TRUE(erros.empty());
+}
+
+TEST_P(FuncoesRelatorioTest, CodesAreBoundNotPastedIntoTheFilter) {
+  const char* expressoes[] = {
+      "ClienteCampo(\"1' OR '1' = '1\", 'CLIENTE')",
+      "FilialCampo(\"x' OR CODIGO <> '\", 'RAZAOSOCIAL')",
+      "FilialRazaoSocial(\"x' OR CODIGO <> '\")",
+      "FornecedorCampo(\"1' OR '1' = '1\", 'FORNECEDOR')",
+      "ProdutoCampo(\"1' OR '1' = '1\", 'DESCRICAO')",
+  };
+  for (const char* expressao : expressoes) {
+    EXPECT_EQ(Renderizar(QString::fromUtf8(expressao)), QString()) << expressao;
+  }
+  EXPECT_TRUE(vigia.Fechados().isEmpty());
+}
+
+TEST_P(FuncoesRelatorioTest, TheApplicationsNameAndVersionAreOurExecutables) {
+  framework::SetVersaoExecutavel("5.4.3.2");
+  EXPECT_EQ(Renderizar(QStringLiteral("AplicativoVersao()")), QStringLiteral("5.4.3.2"));
+  EXPECT_EQ(Renderizar(QStringLiteral("AplicativoNome()")).toStdString(),
+            framework::InfoAplicacao().NomeExecutavel);
+  EXPECT_EQ(Renderizar(QStringLiteral("AplicativoNome()")),
+            QStringLiteral("test_framework_reports"));
+  framework::SetVersaoExecutavel("");
+}
+
+TEST_P(FuncoesRelatorioTest, TheServerClockIsReadAsADate) {
+  const DateTime antes = ferramentas->ObterDataHoraServidor();
+  const QString lido = Renderizar(QStringLiteral("DataHoraServidor().getTime()"));
+  const DateTime depois = ferramentas->ObterDataHoraServidor();
+  const auto ms = [](const DateTime& d) {
+    return QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second))
+        .toMSecsSinceEpoch();
+  };
+  bool numero = false;
+  const qint64 valor = lido.toLongLong(&numero);
+  ASSERT_TRUE(numero) << lido.toStdString();
+  EXPECT_GE(valor, ms(antes));
+  EXPECT_LE(valor, ms(depois));
+}
+
+TEST_P(FuncoesRelatorioTest, ValorPorExtensoTakesTheValueToFourDecimals) {
+  EXPECT_EQ(Renderizar(QStringLiteral("ValorPorExtenso(1234.5)")).toStdString(),
+            "UM MIL, DUZENTOS E TRINTA E QUATRO REAIS E CINQUENTA CENTAVOS");
+  // 0.00495 is 0.0050 in four decimals, which rounds to one cent; taken to
+  // cents directly it would be none.
+  EXPECT_EQ(Renderizar(QStringLiteral("ValorPorExtenso(0.00495)")).toStdString(),
+            framework::Extenso(0.01, "PT-BR", true, true));
+  EXPECT_NE(framework::Extenso(0.00495, "PT-BR", true, true),
+            framework::Extenso(0.01, "PT-BR", true, true));
+}
+
+TEST_P(FuncoesRelatorioTest, PerguntarAsksYesOrNoWithNoAsTheDefault) {
+  const framework::TModalResult respostas[] = {framework::TModalResult::mrYes,
+                                               framework::TModalResult::mrNo,
+                                               framework::TModalResult::mrCancel};
+  const char* esperadas[] = {"S", "N", "N"};
+  for (std::size_t i = 0; i < std::size(respostas); ++i) {
+    dialogos.Limpar();
+    dialogos.Responder(respostas[i]);
+    // Asked once, by the script; the field shows the answer.
+    auto motor = Motor(Layout({{QStringLiteral("=resposta")}}, QStringLiteral("s")));
+    motor->DefinirScript(QStringLiteral("s"),
+                         QStringLiteral("var resposta = Perguntar('Imprimir os totais?');"));
+    motor->SetDados(UmaLinha());
+    EXPECT_EQ(TextosDasCaixas(motor->PreRenderizar()),
+              QStringList{QString::fromLatin1(esperadas[i])});
+    ASSERT_EQ(dialogos.Mostrados().size(), 1U);
+    EXPECT_EQ(dialogos.Mostrados()[0].Texto, "Imprimir os totais?");
+    EXPECT_EQ(dialogos.Mostrados()[0].BotaoPadrao, framework::TMsgDlgBtn::mbNo);
+  }
+}
+
+TEST_P(FuncoesRelatorioTest, ConsultaSQLDrawsATableOfSeveralColumnsOrRows) {
+  const QString tabela = Renderizar(
+      QStringLiteral("ConsultaSQL('SELECT CODIGO AS \"COD\", RAZAOSOCIAL AS \"R\" FROM VXFILIAL "
+                     "WHERE CODIGO = \\'2\\'')"));
+  EXPECT_EQ(tabela.toStdString(),
+            "┌───┬──────────────────────────────┐\r"
+            "│COD│R                             │\r"
+            "╞═══╪══════════════════════════════╡\r"
+            "│2  │Orvalis Distribuidora Campinas│\r"
+            "└───┴──────────────────────────────┘\r");
+  const QString vazia = Renderizar(
+      QStringLiteral("ConsultaSQL('SELECT NOME AS \"NOME\" FROM VXEMPR WHERE MATRICULA = 99')"));
+  EXPECT_EQ(vazia.toStdString(), "┌────┐\r│NOME│\r╞════╡\r└────┘\r");
+}
+
+TEST_P(FuncoesRelatorioTest, FailuresGoToTheHandlerAndTheFieldIsEmpty) {
+  struct Caso {
+    const char* expressao;
+    const char* erro;  // a part of the handler's message
+  } casos[] = {
+      {"BuscaValor('NAOEXISTE', 'X', '')", "BuscaValor: "},
+      {"QueryPesquisa('SELECT FROM')", "QueryPesquisa: "},
+      {"ParametroString('NAO_EXISTE', '')", "ParametroString: "},
+      {"naoDefinida()", "ReferenceError"},
+      {"'sem fim", "SyntaxError"},
+  };
+  for (const Caso& caso : casos) {
+    erros.clear();
+    EXPECT_EQ(Renderizar(QString::fromUtf8(caso.expressao)), QString()) << caso.expressao;
+    // The engine evaluates a field twice: once to measure it, once to draw it.
+    ASSERT_EQ(erros.size(), 2U) << caso.expressao;
+    EXPECT_NE(erros.front().find(caso.erro), std::string::npos) << erros.front();
+  }
+  EXPECT_TRUE(vigia.Fechados().isEmpty()) << vigia.Fechados().join(", ").toStdString();
+}
+
+TEST_P(FuncoesRelatorioTest, AScriptThatDoesNotCompileIsReportedNotShown) {
+  auto motor = Motor(Layout({{QStringLiteral("=UsuarioLogadoCodigo()")}}, QStringLiteral("s")));
+  motor->DefinirScript(QStringLiteral("s"), QStringLiteral("function ( {"));
+  motor->SetDados(UmaLinha());
+  EXPECT_EQ(TextosDasCaixas(motor->PreRenderizar()), QStringList{QStringLiteral("2")});
+  ASSERT_EQ(erros.size(), 1U);
+  EXPECT_NE(erros.front().find("SyntaxError"), std::string::npos) << erros.front();
+  EXPECT_TRUE(vigia.Fechados().isEmpty());
+}
+
+TEST_P(FuncoesRelatorioTest, ByDefaultAFailureIsShownAsAnErrorDialog) {
+  TMotorRelatorio motor(Layout({{QStringLiteral("=BuscaValor('NAOEXISTE', 'X', '')")}}),
+                        *ferramentas);
+  motor.SetDados(UmaLinha());
+  motor.PreRenderizar();
+  ASSERT_FALSE(dialogos.Mostrados().empty());
+  EXPECT_EQ(dialogos.Mostrados()[0].Tipo, framework::TMsgDlgType::mtError);
+  EXPECT_NE(dialogos.Mostrados()[0].Texto.find("BuscaValor"), std::string::npos);
+}
+
+VX_INSTANTIATE_ENGINE_TESTS(FuncoesRelatorioTest);
+
+}  // namespace
+}  // namespace vx::test
