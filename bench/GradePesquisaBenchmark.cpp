@@ -1,0 +1,163 @@
+// The search dialog's grid over 100,000 found rows: reading them into the
+// search dataset once (the search itself, on SQLite), then what a view asks
+// of the model at random rows and for the window after a jump to the last
+// row, and a real QTableView painted after the jump (offscreen platform
+// unless QT_QPA_PLATFORM says otherwise). The rows stay in memory and are
+// read by position, so after the search there is nothing left to load.
+
+#include "db/Query.h"
+#include "db/Session.h"
+#include "framework/search/DataSetPesquisa.h"
+#include "framework/search/DialogoPesquisa.h"
+#include "ui/ModeloPesquisa.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QtGlobal>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+using vx::db::Session;
+using vx::framework::TDataSetPesquisa;
+using vx::ui::TModeloPesquisa;
+
+constexpr int kLinhas = 100'000;
+constexpr int kJanela = 40;  // rows a grid shows at once
+
+// A SQLite database in a scratch file with kLinhas customers.
+class Base {
+ public:
+  Base() {
+    arquivo_ = std::filesystem::temp_directory_path() /
+               ("bench_pesquisa_" + std::to_string(::getpid()) + ".db");
+    sessao_.Connect("sqlite:" + arquivo_.string(), "", "", Session::SqliteFile::CreateIfMissing);
+    Executar(
+        "CREATE TABLE VXCLIENT (CODCLI INTEGER PRIMARY KEY, CLIENTE VARCHAR(60), "
+        "CIDADE VARCHAR(40), LIMITE NUMERIC(12,2))");
+    Executar("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " +
+             std::to_string(kLinhas) +
+             ") INSERT INTO VXCLIENT SELECT I, 'Cliente ' || I, 'Cidade ' || (I % 997), "
+             "(I % 1000) * 12.5 FROM N");
+  }
+  ~Base() {
+    sessao_.Disconnect();
+    std::error_code ignorado;
+    std::filesystem::remove(arquivo_, ignorado);
+  }
+  Session& Sessao() { return sessao_; }
+
+ private:
+  void Executar(std::string texto) {
+    vx::db::Query comando(sessao_);
+    comando.SQL().Add(std::move(texto));
+    comando.ExecSQL();
+  }
+
+  std::filesystem::path arquivo_;
+  Session sessao_;
+};
+
+Base& BaseDados() {
+  static Base base;
+  return base;
+}
+
+std::unique_ptr<TDataSetPesquisa> Pesquisa() {
+  auto dados = std::make_unique<TDataSetPesquisa>(BaseDados().Sessao());
+  dados->SetSQL({"SELECT 0 SELECIONADO, CODCLI, CLIENTE, CIDADE, LIMITE", "  FROM VXCLIENT",
+                 " ORDER BY CODCLI"});
+  dados->Open();
+  return dados;
+}
+
+TDataSetPesquisa& Encontrados() {
+  static std::unique_ptr<TDataSetPesquisa> dados = Pesquisa();
+  return *dados;
+}
+
+void PintarCelula(const QAbstractItemModel& modelo, const QModelIndex& indice) {
+  for (int papel : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::TextAlignmentRole),
+                    int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::CheckStateRole)}) {
+    benchmark::DoNotOptimize(modelo.data(indice, papel));
+  }
+}
+
+void BM_PesquisaLe100kLinhas(benchmark::State& state) {
+  for (auto _ : state) {
+    auto dados = Pesquisa();
+    benchmark::DoNotOptimize(dados->RecordCount());
+  }
+  state.counters["rows"] = kLinhas;
+}
+BENCHMARK(BM_PesquisaLe100kLinhas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PesquisaLinhasAleatorias(benchmark::State& state) {
+  TModeloPesquisa modelo;
+  modelo.Configurar(&Encontrados(), {}, true);
+  std::mt19937 gerador(1);
+  std::uniform_int_distribution<int> linha(0, modelo.rowCount() - 1);
+  for (auto _ : state) {
+    const int r = linha(gerador);
+    for (int c = 0; c < modelo.columnCount(); ++c)
+      PintarCelula(modelo, modelo.index(r, c));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PesquisaLinhasAleatorias)->Unit(benchmark::kMicrosecond);
+
+void BM_PesquisaJanelaAposSaltoAoFim(benchmark::State& state) {
+  TModeloPesquisa modelo;
+  modelo.Configurar(&Encontrados(), {}, true);
+  for (auto _ : state) {
+    for (int r = modelo.rowCount() - kJanela; r < modelo.rowCount(); ++r) {
+      for (int c = 0; c < modelo.columnCount(); ++c)
+        PintarCelula(modelo, modelo.index(r, c));
+    }
+  }
+  state.counters["window_rows"] = kJanela;
+}
+BENCHMARK(BM_PesquisaJanelaAposSaltoAoFim)->Unit(benchmark::kMicrosecond);
+
+void BM_PesquisaGradeRealSaltoAoFimEPintura(benchmark::State& state) {
+  TModeloPesquisa modelo;
+  modelo.Configurar(&Encontrados(), {}, true);
+  QTableView grade;
+  grade.resize(900, 700);
+  grade.setModel(&modelo);
+  grade.show();
+  bool noFim = false;
+  for (auto _ : state) {
+    if (noFim) {
+      grade.scrollToTop();
+    } else {
+      grade.scrollToBottom();
+    }
+    noFim = !noFim;
+    benchmark::DoNotOptimize(grade.viewport()->grab());
+  }
+  state.counters["rows"] = modelo.rowCount();
+}
+BENCHMARK(BM_PesquisaGradeRealSaltoAoFimEPintura)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication aplicacao(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
