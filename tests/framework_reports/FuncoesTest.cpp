@@ -6,8 +6,10 @@
 #include "RelatorioTeste.h"
 
 #include "db/MemTable.h"
+#include "db/Query.h"
 #include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
+#include "framework/reports/FonteDadosMemTable.h"
 #include "framework/reports/MotorRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
@@ -133,6 +135,18 @@ TEST_P(FuncoesRelatorioTest, EachFunctionGivesItsValueInTheRenderedText) {
   }
   EXPECT_TRUE(erros.empty()) << erros.front();
   EXPECT_TRUE(vigia.Fechados().isEmpty()) << vigia.Fechados().join(", ").toStdString();
+}
+
+TEST_P(FuncoesRelatorioTest, ABlankBranchAsksForEveryBranch) {
+  using framework::TTipoParametro;
+  EXPECT_EQ(Renderizar(QStringLiteral("ParametroString('CON_PERCJUROS', '  ')")),
+            QStringLiteral("2.5"));
+  EXPECT_NE(ferramentas->ParametroEmCache("CON_PERCJUROS", "99", TTipoParametro::Texto), nullptr);
+  EXPECT_EQ(ferramentas->ParametroEmCache("CON_PERCJUROS", "  ", TTipoParametro::Texto), nullptr);
+  EXPECT_EQ(Renderizar(QStringLiteral("ParametroDouble('CON_PERCJUROS', ' ')")),
+            QStringLiteral("2.5"));
+  EXPECT_NE(ferramentas->ParametroEmCache("CON_PERCJUROS", "99", TTipoParametro::Numero), nullptr);
+  EXPECT_EQ(ferramentas->ParametroEmCache("CON_PERCJUROS", " ", TTipoParametro::Numero), nullptr);
 }
 
 TEST_P(FuncoesRelatorioTest, TheFunctionsAreReachedByBareNamesFromTheScript) {
@@ -273,6 +287,31 @@ TEST_P(FuncoesRelatorioTest, ByDefaultAFailureIsShownAsAnErrorDialog) {
   ASSERT_FALSE(dialogos.Mostrados().empty());
   EXPECT_EQ(dialogos.Mostrados()[0].Tipo, framework::TMsgDlgType::mtError);
   EXPECT_NE(dialogos.Mostrados()[0].Texto.find("BuscaValor"), std::string::npos);
+}
+
+TEST_P(FuncoesRelatorioTest, AQuerysRowsFeedTheLayoutByColumnName) {
+  db::Query query(*session);
+  query.SQL().Add("SELECT CODIGO, RAZAOSOCIAL FROM VXFILIAL WHERE DTEXCLUSAO IS NULL");
+  query.SQL().Add(" ORDER BY RAZAOSOCIAL");
+  query.Open();
+  std::unique_ptr<framework::TFonteDadosMemTable> fonte(
+      framework::TFonteDadosMemTable::DaQuery(query));
+  query.Close();
+  ASSERT_EQ(fonte->recordCount(), 4);
+  ASSERT_TRUE(fonte->open());
+  // PostgreSQL names the columns in lower case: the layout's names still match.
+  EXPECT_EQ(fonte->value(QStringLiteral("RazaoSocial")).toString(),
+            QStringLiteral("Orvalis Distribuidora Campinas"));
+
+  query.Open();
+  auto motor = Motor(Layout({{QStringLiteral("RAZAOSOCIAL")},
+                             {QStringLiteral("=FilialCampo('2', 'UF')"), 12.0, 0.2, 2.0}}));
+  motor->SetDados(query.Result());
+  const QStringList textos = TextosDasCaixas(motor->PreRenderizar());
+  EXPECT_EQ(textos,
+            (QStringList{"Orvalis Distribuidora Campinas", "SP", "Orvalis Distribuidora Matriz",
+                         "SP", "Orvalis Distribuidora Recife", "SP", "Todas as filiais", "SP"}));
+  EXPECT_TRUE(erros.empty());
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(FuncoesRelatorioTest);
