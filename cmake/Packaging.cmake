@@ -250,8 +250,14 @@ foreach(target IN LISTS vx_framework_targets)
   if(relative MATCHES "^\\.\\." OR relative STREQUAL "")
     message(FATAL_ERROR "The framework links ${target}, which is not a library of src/")
   endif()
+  # The report adapters (Qt and KReport) are not part of the installed
+  # framework: their headers stay out with their library.
+  set(excluded "")
+  if(relative STREQUAL "framework" AND NOT vx_framework_reports IN_LIST vx_framework_targets)
+    set(excluded PATTERN "reports" EXCLUDE)
+  endif()
   install(DIRECTORY ${folder}/ DESTINATION ${vx_framework_includedir}/${relative}
-          COMPONENT framework-dev FILES_MATCHING PATTERN "*.h")
+          COMPONENT framework-dev FILES_MATCHING PATTERN "*.h" ${excluded})
   if(type STREQUAL "STATIC_LIBRARY")
     list(APPEND vx_framework_archives -l${target})
     list(APPEND vx_framework_archive_files lib${target}.a)
