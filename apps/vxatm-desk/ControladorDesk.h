@@ -142,6 +142,9 @@ class TControladorDesk {
   TControladorDesk& operator=(const TControladorDesk&) = delete;
 
   int CodRotina() const { return fcodRotina; }
+  // The routine's context: its session and translation, for the screens'
+  // search fields.
+  framework::TContextoRotina& Contexto() { return fcontexto; }
 
   // The first thing the desk does: registers the routine's two controls
   // where they are not registered yet, and reads the user's grants. Answers

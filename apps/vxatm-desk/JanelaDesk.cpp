@@ -2,7 +2,13 @@
 
 #include "ControladorDesk.h"
 #include "ModeloTabela.h"
+#include "framework/search/DataSetPesquisa.h"
+#include "framework/search/Pesquisar.h"
+#include "framework/services/ContextoRotina.h"
 #include "framework/services/VXLinguas.h"
+#include "ui/FPesquisar.h"
+#include "ui/FormularioQt.h"
+#include "ui/PesquisarEditButton.h"
 #include "ui/TextoQt.h"
 
 #include <QCheckBox>
@@ -26,6 +32,11 @@
 namespace vx::desk {
 
 namespace {
+
+// The code fields of the filter page: a row (label above the edit) each.
+constexpr int kAlturaLinhaCodigos = 46;
+constexpr int kLarguraDescricaoCodigos = 520;
+constexpr int kLarguraCodigos = 8 + 100 + 2 + 25 + 27 + kLarguraDescricaoCodigos + 8;
 
 using ui::DeQt;
 using ui::ParaQt;
@@ -55,34 +66,152 @@ QString DataHora(const DateTime& quando) {
       .arg(quando.second, 2, 10, QLatin1Char('0'));
 }
 
+// How a code field of the filter page searches: its script (the statement
+// and one block per variant, PARAM1 being the typed key), the variants, the
+// grid's columns and the columns copied into the code and description.
+struct TBuscaCodigos {
+  const char* titulo;
+  const char* caption;
+  std::vector<std::string> script;
+  std::vector<std::pair<const char*, framework::TFieldType>> variantes;
+  std::vector<framework::TColunaPesquisa> colunas;
+  const char* coluna1;
+  const char* coluna2;
+  framework::TTipoEntrada entrada;
+};
+
+// Branches come from the ERP's branch register; vehicles and CFOP codes are
+// those that the loads (VXCARREG) and the invoice items (VXMOV) carry, the
+// tables the service's listing reads, each once with how often it is used as
+// its description (a multiple choice takes the column after the code as the
+// description).
+const TBuscaCodigos& Busca(int codigos) {
+  using framework::TFieldType;
+  static const TBuscaCodigos kBuscas[] = {
+      {"Pesquisa de filiais",
+       "Filiais:",
+       {"BEGIN SELECT", "SELECT CODIGO, RAZAOSOCIAL", "  FROM VXFILIAL",
+        " WHERE DTEXCLUSAO IS NULL", "END", "BEGIN 00", "   AND CODIGO = :PARAM1",
+        " ORDER BY CODIGO", "END", "BEGIN 01",
+        "   AND UPPER(RAZAOSOCIAL) LIKE UPPER(COALESCE(:PARAM1, '')) || '%'",
+        " ORDER BY RAZAOSOCIAL", "END"},
+       {{"Código", TFieldType::ftString}, {"Razão social", TFieldType::ftString}},
+       {{"CODIGO", "Código", 60}, {"RAZAOSOCIAL", "Razão social", 320}},
+       "CODIGO",
+       "RAZAOSOCIAL",
+       framework::TTipoEntrada::tpString},
+      {"Pesquisa de veículos",
+       "Veículos:",
+       {"BEGIN SELECT", "SELECT CODVEICULO, USO",
+        "  FROM (SELECT CODVEICULO, CAST(COUNT(*) AS VARCHAR(10)) || ' carregamento(s)' USO",
+        "          FROM VXCARREG GROUP BY CODVEICULO) V", " WHERE CODVEICULO IS NOT NULL", "END",
+        "BEGIN 00", "   AND CODVEICULO = :PARAM1", " ORDER BY CODVEICULO", "END", "BEGIN 01",
+        "   AND CAST(CODVEICULO AS VARCHAR(10)) LIKE COALESCE(:PARAM1, '') || '%'",
+        " ORDER BY CODVEICULO", "END"},
+       {{"Código", TFieldType::ftInteger}, {"Código começando com", TFieldType::ftString}},
+       {{"CODVEICULO", "Veículo", 120}, {"USO", "Uso", 200}},
+       "CODVEICULO",
+       "USO",
+       framework::TTipoEntrada::tpInteger},
+      {"Pesquisa de CFOP",
+       "CFOP:",
+       {"BEGIN SELECT", "SELECT CODFISCAL, USO",
+        "  FROM (SELECT CODFISCAL, CAST(COUNT(*) AS VARCHAR(10)) || ' item(ns) de nota' USO",
+        "          FROM VXMOV GROUP BY CODFISCAL) M", " WHERE CODFISCAL IS NOT NULL", "END",
+        "BEGIN 00", "   AND CODFISCAL = :PARAM1", " ORDER BY CODFISCAL", "END", "BEGIN 01",
+        "   AND CAST(CODFISCAL AS VARCHAR(10)) LIKE COALESCE(:PARAM1, '') || '%'",
+        " ORDER BY CODFISCAL", "END"},
+       {{"Código", TFieldType::ftInteger}, {"Código começando com", TFieldType::ftString}},
+       {{"CODFISCAL", "CFOP", 120}, {"USO", "Uso", 200}},
+       "CODFISCAL",
+       "USO",
+       framework::TTipoEntrada::tpInteger},
+  };
+  return kBuscas[codigos];
+}
+
+// The codes of a field as the controller takes them: the chosen list when it
+// shows MULTIPLOS, else what it holds ("1,2" typed in stays a list).
+std::string CodigosDoCampo(ui::TPesquisarEditButton& campo) {
+  const std::string texto = DeQt(campo.text().trimmed());
+  if (texto == framework::kTextoMultiplos) {
+    return campo.GetSelecionados(1, ",", false);
+  }
+  return texto;
+}
+
+// Shows stored codes ("1,2,5", one code or none) in a field. A single code
+// the search does not find (a branch since excluded) stays in the field
+// rather than being lost at the next save.
+void MostrarCodigos(ui::TPesquisarEditButton& campo, const std::string& codigos) {
+  campo.Clear();
+  std::vector<std::string> lista;
+  std::string codigo;
+  for (char c : codigos + ",") {
+    if (c != ',') {
+      codigo += c;
+      continue;
+    }
+    if (!codigo.empty()) {
+      lista.push_back(codigo);
+    }
+    codigo.clear();
+  }
+  if (lista.empty()) {
+    return;
+  }
+  campo.SetSelecionados(lista, false);
+  if (lista.size() == 1 && campo.text().isEmpty()) {
+    campo.setText(ParaQt(lista.front()));
+  }
+}
+
 }  // namespace
+
+struct TJanelaDesk::TPesquisaCodigos {
+  TPesquisaCodigos(framework::TContextoRotina& contexto, const char* nome)
+      : dados(contexto.Sessao()), pesquisa(&contexto, nome) {
+    pesquisa.SetDataSet(&dados);
+  }
+  framework::TDataSetPesquisa dados;
+  framework::TPesquisar pesquisa;
+};
 
 TJanelaDesk::TJanelaDesk(TControladorDesk& controlador, framework::TVXLinguas& linguas,
                          QWidget* parent)
     : QMainWindow(parent), fcontrolador(controlador), flinguas(linguas) {
+  // Every search of the desk shows the framework's search dialog.
+  ui::TfrmPesquisar::RegistrarComoPadrao();
   setObjectName("JanelaDesk");
-  setWindowTitle(T("Averbação de cargas AT&M") + QStringLiteral(" - ") +
-                 T("Rotina %1").arg(fcontrolador.CodRotina()));
   fpaginas = new QTabWidget(this);
   fpaginas->setObjectName("Paginas");
-  fpaginas->addTab(PaginaConfiguracao(), T("Configuração"));
-  fpaginas->addTab(PaginaFiliais(), T("Filiais"));
-  fpaginas->addTab(PaginaFiltro(), T("Filtro de averbação"));
-  fpaginas->addTab(PaginaLog(), T("Log das transações"));
-  fpaginas->addTab(PaginaFila(), T("Fila"));
+  fpaginas->addTab(PaginaConfiguracao(), S("Configuração"));
+  fpaginas->addTab(PaginaFiliais(), S("Filiais"));
+  fpaginas->addTab(PaginaFiltro(), S("Filtro de averbação"));
+  fpaginas->addTab(PaginaLog(), S("Log das transações"));
+  fpaginas->addTab(PaginaFila(), S("Fila"));
   setCentralWidget(fpaginas);
   resize(980, 640);
+  // The captions are written in Portuguese and the live form is translated
+  // as a whole, before any data is shown; the title carries the routine's
+  // code, so it is translated on its own.
+  ui::TraduzirFormulario(flinguas, *this);
+  setWindowTitle(T("Averbação de cargas AT&M") + QStringLiteral(" - ") +
+                 T("Rotina %1").arg(fcontrolador.CodRotina()));
   Recarregar();
+}
+
+TJanelaDesk::~TJanelaDesk() {
+  // The code fields go before the searches they point to.
+  delete takeCentralWidget();
 }
 
 QString TJanelaDesk::T(const char* texto) const {
   return ParaQt(fcontrolador.Texto(texto));
 }
 
-QString TJanelaDesk::Rotulo(const char* texto) const {
-  // The "&" of a form row's label marks its shortcut key: "AT&M" is
-  // written "AT&&M".
-  return T(texto).replace(QLatin1Char('&'), QStringLiteral("&&"));
+QString TJanelaDesk::S(const char* texto) {
+  return QString::fromUtf8(texto);
 }
 
 template <class F>
@@ -99,14 +228,14 @@ bool TJanelaDesk::Executar(F&& acao) {
 }
 
 QCheckBox* TJanelaDesk::Marca(const char* nome, const char* texto) {
-  auto* marca = new QCheckBox(T(texto));
+  auto* marca = new QCheckBox(S(texto));
   marca->setObjectName(nome);
   marca->setEnabled(fcontrolador.PodeAlterar());
   return marca;
 }
 
 QPushButton* TJanelaDesk::Botao(const char* nome, const char* texto) {
-  auto* botao = new QPushButton(T(texto));
+  auto* botao = new QPushButton(S(texto));
   botao->setObjectName(nome);
   return botao;
 }
@@ -140,11 +269,12 @@ QWidget* TJanelaDesk::PaginaConfiguracao() {
   fedIntervalo = campo("edIntervalo");
   flbUltimoSincronismo = new QLabel;
   flbUltimoSincronismo->setObjectName("lbUltimoSincronismo");
-  form->addRow(Rotulo("Endereço do serviço AT&M:"), fedEndereco);
-  form->addRow(T("Usuário:"), fedUsuario);
-  form->addRow(T("Senha:"), fedSenha);
-  form->addRow(T("Intervalo de sincronismo (minutos):"), fedIntervalo);
-  form->addRow(T("Último sincronismo:"), flbUltimoSincronismo);
+  // A label of its own, without a shortcut key: "AT&M" keeps its "&".
+  form->addRow(new QLabel(S("Endereço do serviço AT&M:")), fedEndereco);
+  form->addRow(S("Usuário:"), fedUsuario);
+  form->addRow(S("Senha:"), fedSenha);
+  form->addRow(S("Intervalo de sincronismo (minutos):"), fedIntervalo);
+  form->addRow(S("Último sincronismo:"), flbUltimoSincronismo);
 
   auto* gravar = Botao("btGravarConfiguracao", "Gravar");
   gravar->setEnabled(editavel);
@@ -152,7 +282,7 @@ QWidget* TJanelaDesk::PaginaConfiguracao() {
   auto* layout = new QVBoxLayout(pagina);
   layout->addLayout(form);
   if (!editavel) {
-    auto* aviso = new QLabel(T("Somente leitura: o usuário não tem a permissão 1 da rotina."));
+    auto* aviso = new QLabel(S("Somente leitura: o usuário não tem a permissão 1 da rotina."));
     aviso->setObjectName("lbSomenteLeitura");
     layout->addWidget(aviso);
   }
@@ -192,7 +322,7 @@ QWidget* TJanelaDesk::PaginaFiliais() {
   pagina->setObjectName("PaginaFiliais");
   fgradeFiliais = new QTableWidget(0, 2);
   fgradeFiliais->setObjectName("gradeFiliais");
-  fgradeFiliais->setHorizontalHeaderLabels({T("Filial"), T("Código AT&M")});
+  fgradeFiliais->setHorizontalHeaderLabels({S("Filial"), S("Código AT&M")});
   fgradeFiliais->horizontalHeader()->setStretchLastSection(true);
   const bool editavel = fcontrolador.PodeAlterar();
   if (!editavel) {
@@ -219,7 +349,7 @@ QWidget* TJanelaDesk::PaginaFiliais() {
   botoes->addWidget(gravar);
   auto* layout = new QVBoxLayout(pagina);
   layout->addWidget(
-      new QLabel(T("Código AT&M de cada filial; uma filial sem código não é "
+      new QLabel(S("Código AT&M de cada filial; uma filial sem código não é "
                    "enviada.")));
   layout->addWidget(fgradeFiliais);
   layout->addLayout(botoes);
@@ -265,23 +395,24 @@ QWidget* TJanelaDesk::PaginaFiltro() {
     edit->setReadOnly(!editavel);
     return edit;
   };
-  fedFiliais = campo("edFiliais");
-  fedVeiculos = campo("edVeiculos");
-  fedCfops = campo("edCfops");
-  for (auto* edit : {fedFiliais, fedVeiculos, fedCfops}) {
-    edit->setPlaceholderText(T("vazio: todos; vários: 1,2,5"));
-  }
-  auto* codigos = new QGroupBox(T("Escolha"));
-  auto* formCodigos = new QFormLayout(codigos);
-  formCodigos->addRow(T("Filiais:"), fedFiliais);
-  formCodigos->addRow(T("Veículos:"), fedVeiculos);
-  formCodigos->addRow(T("CFOP:"), fedCfops);
+  auto* codigos = new QGroupBox(S("Escolha"));
+  auto* painelCodigos = new QWidget;
+  painelCodigos->setObjectName("pnlCodigos");
+  fedFiliais = CampoCodigos(*painelCodigos, TCodigos::Filiais, "edFiliais", 0);
+  fedVeiculos = CampoCodigos(*painelCodigos, TCodigos::Veiculos, "edVeiculos", 1);
+  fedCfops = CampoCodigos(*painelCodigos, TCodigos::Cfops, "edCfops", 2);
+  painelCodigos->setMinimumSize(kLarguraCodigos, 3 * kAlturaLinhaCodigos + 4);
+  auto* layoutCodigos = new QVBoxLayout(codigos);
+  layoutCodigos->addWidget(painelCodigos);
+  auto* dica = new QLabel(S("Vazio: todos. Vários: marque-os na pesquisa (Ctrl+F3)."));
+  dica->setObjectName("lbDicaCodigos");
+  layoutCodigos->addWidget(dica);
 
   fckNfe = Marca("ckNfe", "NF-e");
   fckCte = Marca("ckCte", "CT-e");
   fckCanceladas = Marca("ckCanceladas", "Enviar notas canceladas");
   fckSimplesRemessa = Marca("ckSimplesRemessa", "Enviar simples remessa");
-  auto* tipos = new QGroupBox(T("Documentos"));
+  auto* tipos = new QGroupBox(S("Documentos"));
   auto* layoutTipos = new QVBoxLayout(tipos);
   for (auto* marca : {fckNfe, fckCte, fckCanceladas, fckSimplesRemessa}) {
     layoutTipos->addWidget(marca);
@@ -293,7 +424,7 @@ QWidget* TJanelaDesk::PaginaFiltro() {
   fckRemetente = Marca("ckRemetente", "Remetente");
   fckDestinatario = Marca("ckDestinatario", "Destinatário");
   fckSemTransporte = Marca("ckSemTransporte", "Sem transporte");
-  auto* fretes = new QGroupBox(T("Frete"));
+  auto* fretes = new QGroupBox(S("Frete"));
   auto* layoutFretes = new QGridLayout(fretes);
   int i = 0;
   for (auto* marca :
@@ -307,17 +438,17 @@ QWidget* TJanelaDesk::PaginaFiltro() {
   fedCarInicial = campo("edCarInicial");
   fedCarFinal = campo("edCarFinal");
   fedTransacao = campo("edTransacao");
-  auto* numeros = new QGroupBox(T("Números"));
+  auto* numeros = new QGroupBox(S("Números"));
   auto* gradeNumeros = new QGridLayout(numeros);
-  gradeNumeros->addWidget(new QLabel(T("Nota fiscal de")), 0, 0);
+  gradeNumeros->addWidget(new QLabel(S("Nota fiscal de")), 0, 0);
   gradeNumeros->addWidget(fedNotaInicial, 0, 1);
-  gradeNumeros->addWidget(new QLabel(T("até")), 0, 2);
+  gradeNumeros->addWidget(new QLabel(S("até")), 0, 2);
   gradeNumeros->addWidget(fedNotaFinal, 0, 3);
-  gradeNumeros->addWidget(new QLabel(T("Carregamento de")), 1, 0);
+  gradeNumeros->addWidget(new QLabel(S("Carregamento de")), 1, 0);
   gradeNumeros->addWidget(fedCarInicial, 1, 1);
-  gradeNumeros->addWidget(new QLabel(T("até")), 1, 2);
+  gradeNumeros->addWidget(new QLabel(S("até")), 1, 2);
   gradeNumeros->addWidget(fedCarFinal, 1, 3);
-  gradeNumeros->addWidget(new QLabel(T("Transação")), 2, 0);
+  gradeNumeros->addWidget(new QLabel(S("Transação")), 2, 0);
   gradeNumeros->addWidget(fedTransacao, 2, 1);
 
   auto* gravar = Botao("btGravarFiltro", "Gravar");
@@ -336,12 +467,44 @@ QWidget* TJanelaDesk::PaginaFiltro() {
   return pagina;
 }
 
+ui::TPesquisarEditButton* TJanelaDesk::CampoCodigos(QWidget& pai, TCodigos codigos,
+                                                    const char* nome, int linha) {
+  const TBuscaCodigos& busca = Busca(static_cast<int>(codigos));
+  fpesquisas.push_back(std::make_unique<TPesquisaCodigos>(fcontrolador.Contexto(), nome));
+  framework::TPesquisar& pesquisa = fpesquisas.back()->pesquisa;
+  pesquisa.ScriptSQL() = busca.script;
+  for (const auto& [descricao, tipo] : busca.variantes) {
+    pesquisa.IndiceCompleto().Add(fcontrolador.Texto(descricao), tipo);
+  }
+  for (const auto& coluna : busca.colunas) {
+    pesquisa.Colunas().push_back(
+        {coluna.FieldName, fcontrolador.Texto(coluna.Caption), coluna.Width});
+  }
+  pesquisa.SetTitulo(fcontrolador.Texto(busca.titulo));
+  pesquisa.SetVXLinguas(&flinguas);
+
+  auto* campo = new ui::TPesquisarEditButton(QString::fromLatin1(nome), &pai);
+  campo->SetCaption(S(busca.caption));
+  campo->SetPesquisar(&pesquisa);
+  campo->SetMultiSelecao(true);
+  campo->PropPesquisar().ColunaPsq1 = busca.coluna1;
+  campo->PropPesquisar().ColunaPsq2 = busca.coluna2;
+  campo->PropPesquisar().TipoEntrada = busca.entrada;
+  // The button opens on the variant that lists every code with an empty key.
+  campo->PropPesquisar().IndiceBotao = 1;
+  campo->SetBounds(8, 22 + linha * kAlturaLinhaCodigos, 100, 21);
+  campo->PesquisarEdit()->resize(kLarguraDescricaoCodigos, campo->PesquisarEdit()->height());
+  campo->PosicionarSubComponentes();
+  campo->SetHabilitado(fcontrolador.PodeAlterar());
+  return campo;
+}
+
 void TJanelaDesk::CarregarFiltro() {
   Executar([&] {
     const auto tela = fcontrolador.Filtro();
-    fedFiliais->setText(ParaQt(tela.filiais));
-    fedVeiculos->setText(ParaQt(tela.veiculos));
-    fedCfops->setText(ParaQt(tela.cfops));
+    MostrarCodigos(*fedFiliais, tela.filiais);
+    MostrarCodigos(*fedVeiculos, tela.veiculos);
+    MostrarCodigos(*fedCfops, tela.cfops);
     fckNfe->setChecked(tela.nfe);
     fckCte->setChecked(tela.cte);
     fckCanceladas->setChecked(tela.canceladas);
@@ -362,9 +525,9 @@ void TJanelaDesk::CarregarFiltro() {
 
 void TJanelaDesk::GravarFiltro() {
   TFiltroTela tela;
-  tela.filiais = DeQt(fedFiliais->text());
-  tela.veiculos = DeQt(fedVeiculos->text());
-  tela.cfops = DeQt(fedCfops->text());
+  tela.filiais = CodigosDoCampo(*fedFiliais);
+  tela.veiculos = CodigosDoCampo(*fedVeiculos);
+  tela.cfops = CodigosDoCampo(*fedCfops);
   tela.nfe = fckNfe->isChecked();
   tela.cte = fckCte->isChecked();
   tela.canceladas = fckCanceladas->isChecked();
@@ -404,16 +567,16 @@ QWidget* TJanelaDesk::PaginaLog() {
   fedFiliaisLog->setPlaceholderText(T("todas"));
   fcbLinhas = new QComboBox;
   fcbLinhas->setObjectName("cbLinhas");
-  fcbLinhas->addItems({T("Todas"), T("Averbadas"), T("Recusadas")});
+  fcbLinhas->addItems({S("Todas"), S("Averbadas"), S("Recusadas")});
   auto* pesquisar = Botao("btPesquisarLog", "Pesquisar");
   connect(pesquisar, &QPushButton::clicked, this, [this] { PesquisarLog(); });
 
   auto* filtros = new QHBoxLayout;
-  filtros->addWidget(new QLabel(T("Período:")));
+  filtros->addWidget(new QLabel(S("Período:")));
   filtros->addWidget(fdtInicio);
-  filtros->addWidget(new QLabel(T("até")));
+  filtros->addWidget(new QLabel(S("até")));
   filtros->addWidget(fdtFim);
-  filtros->addWidget(new QLabel(T("Filiais:")));
+  filtros->addWidget(new QLabel(S("Filiais:")));
   filtros->addWidget(fedFiliaisLog);
   filtros->addWidget(fcbLinhas);
   filtros->addWidget(pesquisar);

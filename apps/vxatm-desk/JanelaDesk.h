@@ -2,13 +2,16 @@
 
 // The desk's window: one page per screen of the controller (configuration,
 // branches, filter, log, queue). Widgets only: every read and write goes
-// through TControladorDesk, every text through the routine's translation and
-// every message through its dialogs. Widgets carry object names, so tests
+// through TControladorDesk, every text through the routine's translation (the
+// captions by translating the live form) and every message through its
+// dialogs. Widgets carry object names, so tests
 // and screenshots can find them.
 
 #include <QMainWindow>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +25,13 @@ class QTableView;
 class QTableWidget;
 
 namespace vx::framework {
+class TDataSetPesquisa;
+class TPesquisar;
 class TVXLinguas;
+}  // namespace vx::framework
+
+namespace vx::ui {
+class TPesquisarEditButton;
 }
 
 namespace vx::desk {
@@ -35,6 +44,7 @@ class TJanelaDesk : public QMainWindow {
   // Neither is owned; both must outlive the window.
   TJanelaDesk(TControladorDesk& controlador, framework::TVXLinguas& linguas,
               QWidget* parent = nullptr);
+  ~TJanelaDesk() override;
 
   // Reads every page from the database again.
   void Recarregar();
@@ -49,6 +59,14 @@ class TJanelaDesk : public QMainWindow {
   QWidget* PaginaFiltro();
   QWidget* PaginaLog();
   QWidget* PaginaFila();
+
+  // The search behind a code field of the filter page.
+  struct TPesquisaCodigos;
+  enum class TCodigos { Filiais, Veiculos, Cfops };
+  // A code field with multi-selection over its search, placed at row `linha`
+  // of `pai`.
+  ui::TPesquisarEditButton* CampoCodigos(QWidget& pai, TCodigos codigos, const char* nome,
+                                         int linha);
 
   void CarregarConfiguracao();
   void GravarConfiguracao();
@@ -66,9 +84,12 @@ class TJanelaDesk : public QMainWindow {
   // database failure as an error. True when it went through.
   template <class F>
   bool Executar(F&& acao);
+  // A text shown at once in the routine's language (messages, hints, the
+  // grids' titles).
   QString T(const char* texto) const;
-  // The translation as a label's caption.
-  QString Rotulo(const char* texto) const;
+  // A caption as written, in Portuguese: the form's translation translates
+  // it with the window.
+  static QString S(const char* texto);
   QCheckBox* Marca(const char* nome, const char* texto);
   QPushButton* Botao(const char* nome, const char* texto);
   // The selected row of the log grid, or -1.
@@ -86,9 +107,10 @@ class TJanelaDesk : public QMainWindow {
 
   QTableWidget* fgradeFiliais = nullptr;
 
-  QLineEdit* fedFiliais = nullptr;
-  QLineEdit* fedVeiculos = nullptr;
-  QLineEdit* fedCfops = nullptr;
+  std::vector<std::unique_ptr<TPesquisaCodigos>> fpesquisas;
+  ui::TPesquisarEditButton* fedFiliais = nullptr;
+  ui::TPesquisarEditButton* fedVeiculos = nullptr;
+  ui::TPesquisarEditButton* fedCfops = nullptr;
   QCheckBox* fckNfe = nullptr;
   QCheckBox* fckCte = nullptr;
   QCheckBox* fckCanceladas = nullptr;

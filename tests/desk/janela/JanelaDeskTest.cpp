@@ -8,6 +8,18 @@
 #include "JanelaDesk.h"
 #include "ModeloTabela.h"
 #include "framework/services/VXDialogos.h"
+#include "framework/services/VXLinguas.h"
+#include "platform/TextFile.h"
+#include "ui/FPesquisar.h"
+#include "ui/GradePesquisa.h"
+#include "ui/PesquisarEditButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,7 +31,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace vx::test {
 namespace {
@@ -67,6 +84,49 @@ class DeskJanela : public DeskFixture {
     QTest::mouseClick(botao, Qt::LeftButton);
   }
 
+  // Opens the search dialog of a code field with its button and answers it
+  // from the dialog's own event loop. A dialog left open 20 s is closed and
+  // fails the test, so a missing answer never hangs the run.
+  int Pesquisar(const char* campo, const std::function<void(ui::TfrmPesquisar&)>& acao) {
+    auto* edit = Achar<ui::TPesquisarEditButton>(campo);
+    if (edit == nullptr) {
+      return 0;
+    }
+    int atendidos = 0;
+    QElapsedTimer relogio;
+    relogio.start();
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) {
+        return;
+      }
+      auto* dialogo = dynamic_cast<ui::TfrmPesquisar*>(modal);
+      if (dialogo != nullptr && atendidos == 0) {
+        ++atendidos;
+        try {
+          acao(*dialogo);
+        } catch (const std::exception& erro) {
+          ADD_FAILURE() << "the search dialog failed: " << erro.what();
+          dialogo->reject();
+        }
+      } else if (relogio.elapsed() > 20000) {
+        ADD_FAILURE() << "a modal window was left open";
+        modal->close();
+      }
+    });
+    vigia.start();
+    QTest::mouseClick(edit->PesquisarSpeedButton(), Qt::LeftButton);
+    vigia.stop();
+    return atendidos;
+  }
+
+  QString Descricao(const char* campo) {
+    auto* edit = Achar<ui::TPesquisarEditButton>(campo);
+    return edit ? edit->PesquisarEdit()->Texto() : QString();
+  }
+
   // The last dialog shown, and the number shown so far.
   const framework::TDialogo& UltimoDialogo() { return dialogos_.Mostrados().back(); }
 
@@ -101,7 +161,9 @@ TEST_P(DeskJanela, SavesTheConfigurationKeepingTheMaskedPassword) {
 TEST_P(DeskJanela, SavesTheFilterAndTheBranchGrid) {
   Janela(Gerente(&dialogos_));
   auto* filiais = Achar<QLineEdit>("edFiliais");
-  EXPECT_EQ(filiais->text(), "1,2,4");  // as the sample ERP saved it
+  // As the sample ERP saved it: several branches, listed beside the field.
+  EXPECT_EQ(filiais->text(), "MULTIPLOS");
+  EXPECT_EQ(Descricao("edFiliais"), "1,2,4");
   filiais->setText("2,1");
   Achar<QCheckBox>("ckCte")->setChecked(false);
   Clicar("btGravarFiltro");
@@ -131,6 +193,160 @@ TEST_P(DeskJanela, SavesTheFilterAndTheBranchGrid) {
   EXPECT_EQ(Text("SELECT CODATEM AS V FROM VXINTEGRACAOATEMCONFIGFILIAL WHERE CODFILIAL = '10'"),
             "ATM-10");
   EXPECT_EQ(Text("SELECT COUNT(*) AS V FROM VXINTEGRACAOATEMCONFIGFILIAL"), "3");
+}
+
+TEST_P(DeskJanela, BranchesTickedInTheSearchDialogAreSavedAsMultiplos) {
+  auto& janela = Janela(Gerente(&dialogos_));
+  const int atendidos = Pesquisar("edFiliais", [](ui::TfrmPesquisar& dialogo) {
+    // The button opens on the search by name, which lists every branch in
+    // use with an empty key: Campinas (2), Matriz (1), Recife (10), ...
+    EXPECT_EQ(dialogo.cbxIndice->currentIndex(), 1);
+    dialogo.Pesquisar();
+    EXPECT_GE(dialogo.dbgLocal->model()->rowCount(), 3);
+    for (int linha : {0, 2}) {
+      dialogo.dbgLocal->setCurrentIndex(dialogo.dbgLocal->model()->index(linha, 1));
+      QTest::keyClick(dialogo.dbgLocal, Qt::Key_Space);
+    }
+    dialogo.ConfirmarEscolha();
+  });
+  ASSERT_EQ(atendidos, 1);
+  EXPECT_EQ(Achar<QLineEdit>("edFiliais")->text(), "MULTIPLOS");
+  EXPECT_EQ(Descricao("edFiliais"), "2,10");
+  Clicar("btGravarFiltro");
+  EXPECT_EQ(UltimoDialogo().Texto, "Filtro de averbação gravado.");
+  // In the order they were ticked.
+  EXPECT_EQ(Text("SELECT FILIALID AS V FROM VXINTEGRACAOATEMFILTROAVERBAC"), "MULTIPLOS");
+  EXPECT_EQ(Text("SELECT FILIALDESCRICAO AS V FROM VXINTEGRACAOATEMFILTROAVERBAC"), "2,10");
+
+  // Read back, the field shows the stored codes again, and saving keeps them.
+  janela.Recarregar();
+  EXPECT_EQ(Achar<QLineEdit>("edFiliais")->text(), "MULTIPLOS");
+  EXPECT_EQ(Descricao("edFiliais"), "2,10");
+  Clicar("btGravarFiltro");
+  EXPECT_EQ(Text("SELECT FILIALDESCRICAO AS V FROM VXINTEGRACAOATEMFILTROAVERBAC"), "2,10");
+}
+
+TEST_P(DeskJanela, VehiclesAndCfopsComeFromTheLoadsAndTheInvoiceItems) {
+  Janela(Gerente(&dialogos_));
+  struct Caso {
+    const char* campo;
+    const char* codigos;  // the distinct codes in use
+    const char* coluna;   // stored list column
+  };
+  const Caso casos[] = {
+      {"edVeiculos", "SELECT DISTINCT CODVEICULO AS V FROM VXCARREG WHERE CODVEICULO IS NOT NULL",
+       "VEICULODESCRICAO"},
+      {"edCfops", "SELECT DISTINCT CODFISCAL AS V FROM VXMOV WHERE CODFISCAL IS NOT NULL",
+       "CFOPDESCRICAO"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.campo);
+    std::vector<std::string> emUso;
+    {
+      db::Query q(*session);
+      q.SQL().Add(caso.codigos);
+      q.Open();
+      for (q.First(); !q.Eof(); q.Next()) {
+        emUso.push_back(q.FieldByName("V").AsString());
+      }
+    }
+    ASSERT_FALSE(emUso.empty());
+    const int atendidos = Pesquisar(caso.campo, [&](ui::TfrmPesquisar& dialogo) {
+      dialogo.Pesquisar();
+      auto* modelo = dialogo.dbgLocal->model();
+      // One row per code in use, however many rows carry it.
+      EXPECT_EQ(modelo->rowCount(), static_cast<int>(emUso.size()));
+      dialogo.InverterSelecao();
+      dialogo.ConfirmarEscolha();
+    });
+    ASSERT_EQ(atendidos, 1);
+    if (emUso.size() > 1) {
+      EXPECT_EQ(Achar<QLineEdit>(caso.campo)->text(), "MULTIPLOS");
+    }
+    auto* edit = Achar<ui::TPesquisarEditButton>(caso.campo);
+    ASSERT_NE(edit, nullptr);
+    const std::string lista = edit->GetSelecionados(1, ",", false);
+    for (const std::string& codigo : emUso) {
+      EXPECT_NE(("," + lista + ",").find("," + codigo + ","), std::string::npos) << codigo;
+    }
+  }
+  Clicar("btGravarFiltro");
+  ASSERT_EQ(UltimoDialogo().Tipo, framework::TMsgDlgType::mtInformation) << UltimoDialogo().Texto;
+  for (const Caso& caso : casos) {
+    auto* edit = Achar<ui::TPesquisarEditButton>(caso.campo);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(
+        Text(std::string("SELECT ") + caso.coluna + " AS V FROM VXINTEGRACAOATEMFILTROAVERBAC"),
+        edit->GetSelecionados(1, ",", false))
+        << caso.campo;
+  }
+}
+
+TEST_P(DeskJanela, TheWindowIsTranslatedAsALiveForm) {
+  // Portuguese texts and their Mexican Spanish translation.
+  const std::vector<std::pair<std::string, std::string>> termos = {
+      {"Configuração", "Configuración"},
+      {"Filtro de averbação", "Filtro de aseguramiento"},
+      {"Gravar", "Guardar"},
+      {"Filiais:", "Sucursales:"},
+      {"Enviar notas canceladas", "Enviar notas anuladas"},
+      {"Frete", "Flete"},
+      {"Filial", "Sucursal"},
+      {"Recusadas", "Rechazadas"},
+      {"Usuário:", "Usuario:"},
+      {"Endereço do serviço AT&M:", "Dirección del servicio AT&M:"},
+  };
+  std::vector<std::string> linhas;
+  for (const auto& [portugues, espanhol] : termos) {
+    linhas.push_back("?=" + framework::GereTermoPesquisa(portugues));
+    linhas.push_back("PT-BR=" + portugues);
+    linhas.push_back("ES-MX=" + espanhol);
+  }
+  const auto pasta = folder_.Path() / "linguas";
+  std::filesystem::create_directories(pasta);
+  WriteTextFile(pasta / "orvalis-todos.lng", linhas, TextEncoding::Utf8Bom);
+  auto& controlador = Gerente(&dialogos_);
+  auto& linguas = UltimoContexto().Linguas();
+  linguas.SetDiretorioListas(pasta.string());
+  linguas.SetIdioma("ES-MX");
+  Janela(controlador);
+
+  auto* paginas = Achar<QTabWidget>("Paginas");
+  ASSERT_NE(paginas, nullptr);
+  EXPECT_EQ(paginas->tabText(0), "Configuración");
+  EXPECT_EQ(paginas->tabText(2), "Filtro de aseguramiento");
+  // Translated once: a caption is never looked up again in Spanish.
+  EXPECT_EQ(Achar<QPushButton>("btGravarFiltro")->text(), "Guardar");
+  EXPECT_EQ(Achar<QPushButton>("btGravarConfiguracao")->text(), "Guardar");
+  EXPECT_EQ(Achar<QCheckBox>("ckCanceladas")->text(), "Enviar notas anuladas");
+  auto* combo = Achar<QComboBox>("cbLinhas");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->itemText(2), "Rechazadas");
+  EXPECT_EQ(combo->currentIndex(), 0);
+  auto* grade = Achar<QTableWidget>("gradeFiliais");
+  ASSERT_NE(grade, nullptr);
+  EXPECT_EQ(grade->horizontalHeaderItem(0)->text(), "Sucursal");
+  // The code fields' labels, form rows and group boxes are part of the form.
+  auto* filiais = Achar<ui::TPesquisarEditButton>("edFiliais");
+  ASSERT_NE(filiais, nullptr);
+  EXPECT_EQ(filiais->PesquisarLabel()->text(), "Sucursales:");
+  std::vector<QString> rotulos;
+  for (auto* rotulo : janela_->findChildren<QLabel*>()) {
+    rotulos.push_back(rotulo->text());
+  }
+  for (const char* esperado : {"Usuario:", "Dirección del servicio AT&M:"}) {
+    EXPECT_NE(std::find(rotulos.begin(), rotulos.end(), QString::fromUtf8(esperado)), rotulos.end())
+        << esperado;
+  }
+  bool flete = false;
+  for (auto* grupo : janela_->findChildren<QGroupBox*>()) {
+    flete = flete || grupo->title() == "Flete";
+  }
+  EXPECT_TRUE(flete);
+  // What the database holds is shown as it is, after the translation.
+  EXPECT_EQ(Achar<QLineEdit>("edFiliais")->text(), "MULTIPLOS");
+  EXPECT_EQ(Descricao("edFiliais"), "1,2,4");
+  EXPECT_EQ(Achar<QLineEdit>("edUsuario")->text(), "transportadora");
 }
 
 TEST_P(DeskJanela, TheLogShowsTheRawAnswerAndResendsARefusedDocument) {
