@@ -493,7 +493,8 @@ ui::TPesquisarEditButton* TJanelaDesk::CampoCodigos(QWidget& pai, TCodigos codig
   // The button opens on the variant that lists every code with an empty key.
   campo->PropPesquisar().IndiceBotao = 1;
   campo->SetBounds(8, 22 + linha * kAlturaLinhaCodigos, 100, 21);
-  campo->PesquisarEdit()->resize(kLarguraDescricaoCodigos, campo->PesquisarEdit()->height());
+  // A wider description field: it lists the codes of a multiple choice.
+  campo->PesquisarEdit()->setFixedWidth(kLarguraDescricaoCodigos);
   campo->PosicionarSubComponentes();
   campo->SetHabilitado(fcontrolador.PodeAlterar());
   return campo;
