@@ -1,0 +1,191 @@
+// The print dialogue on a report the engine prints: the standard and the
+// customised layout written to a text file by a real pre-render, the
+// dialogue's messages for an empty table, and the devices that need the
+// widgets refused.
+
+#include "RelatorioTeste.h"
+
+#include "db/MemTable.h"
+#include "erp-sample/RoutineSchema.h"
+#include "framework/reports/MotorRelatorio.h"
+#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/uRelatorio.h"
+#include "framework/services/VXDialogos.h"
+#include "framework/services/VXLinguas.h"
+#include "framework/toolkit/uFerramentas.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using db::FieldType;
+using db::Value;
+using framework::TRelatorio;
+using framework::TRelatorioMotor;
+
+std::string Ler(const std::string& arquivo) {
+  std::ifstream entrada(arquivo, std::ios::binary);
+  std::ostringstream texto;
+  texto << entrada.rdbuf();
+  return texto.str();
+}
+
+// Answers the option dialog with the actions given, then cancels.
+class TDialogoAcoes : public framework::TDialogoOpcoesRelatorio {
+ public:
+  explicit TDialogoAcoes(std::deque<int>& acoes) : fAcoes(acoes) {}
+  void OcultarCancelar() override {}
+  void SelecionarOpcao(int) override {}
+  int Executar() override {
+    if (fAcoes.empty()) {
+      return framework::acCancelar;
+    }
+    const int acao = fAcoes.front();
+    fAcoes.pop_front();
+    return acao;
+  }
+
+ private:
+  std::deque<int>& fAcoes;
+};
+
+class EmissaoMotorTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    char pasta[] = "/tmp/vx-emissao-motor-XXXXXX";
+    ASSERT_NE(::mkdtemp(pasta), nullptr);
+    raiz = pasta;
+    spool = raiz + "/spool/";
+    fs::create_directories(spool);
+    sample::CreateRoutineTables(*session);
+    Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + raiz + "/' WHERE NOME = 'CON_DIRORVALIS'");
+    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+    ferramentas->SetCodRotina(1402);
+    ferramentas->SetNomeExecutavel("vxatm");
+    ferramentas->SetDiretorioSpool(spool);
+    ferramentas->SetVXLinguas(&linguas);
+    relatorio = std::make_unique<TRelatorio>(*ferramentas);
+    relatorio->SetFabricaDialogo([this] { return std::make_unique<TDialogoAcoes>(acoes); });
+  }
+  void TearDown() override {
+    relatorio.reset();
+    ferramentas.reset();
+    std::error_code ignorado;
+    fs::remove_all(raiz, ignorado);
+    EngineTest::TearDown();
+  }
+
+  static std::string Padrao() { return Layout({{QStringLiteral("DOC")}}).toStdString(); }
+  static std::string Customizado() {
+    return Layout({{QStringLiteral("DOC"), 0.5, 0.2, 3.0},
+                   {QStringLiteral("='CUSTOMIZADO'"), 5.0, 0.2, 6.0}})
+        .toStdString();
+  }
+  static db::MemTable Documentos(std::vector<std::int64_t> numeros) {
+    std::vector<std::vector<Value>> linhas;
+    for (const std::int64_t numero : numeros) {
+      linhas.push_back({Value(numero)});
+    }
+    return db::MemTable({{"DOC", FieldType::Integer}}, std::move(linhas));
+  }
+
+  std::string raiz;
+  std::string spool;
+  framework::TDialogosRoteiro dialogos;
+  framework::TVXLinguas linguas{&dialogos};
+  std::unique_ptr<framework::TVXFerramentas> ferramentas;
+  std::unique_ptr<TRelatorio> relatorio;
+  std::deque<int> acoes;
+  TVigiaModal vigia;
+};
+
+TEST_P(EmissaoMotorTest, TheChosenLayoutIsTheOneWrittenToTheTextFile) {
+  struct Caso {
+    const char* nome;
+    bool exibeTela;
+    std::deque<int> acoes;
+    bool customizado;
+  };
+  const std::vector<Caso> casos = {
+      {"without the dialog", false, {framework::acImprimirCustomizado}, false},
+      {"standard chosen", true, {framework::acImprimirPadrao}, false},
+      {"customised chosen", true, {framework::acImprimirCustomizado}, true},
+  };
+  const std::string layout = raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport";
+  fs::create_directories(fs::path(layout).parent_path());
+  {
+    std::ofstream arquivo(layout);
+    arquivo << Customizado();
+  }
+  const std::string saida = raiz + "/saida.txt";
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    TRelatorioMotor report(Padrao(), *ferramentas);
+    report.SetDados(Documentos({100, 200}));
+    acoes = caso.acoes;
+    std::error_code ignorado;
+    fs::remove(saida, ignorado);
+    relatorio->Emitir(report, "DOCS", 0, false, "text", saida, false, caso.exibeTela, true);
+    EXPECT_EQ(report.Layout(), Padrao());
+    EXPECT_TRUE(report.ArquivoLayout().empty());
+    EXPECT_EQ(Ler(layout), Customizado());
+    const std::string texto = Ler(saida);
+    EXPECT_NE(texto.find("100"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("200"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("CUSTOMIZADO") != std::string::npos, caso.customizado) << texto;
+  }
+  EXPECT_TRUE(fs::is_empty(spool)) << "a temporary copy was left behind";
+  EXPECT_TRUE(vigia.Fechados().isEmpty());
+}
+
+TEST_P(EmissaoMotorTest, AnEmptyTableWritesNothing) {
+  TRelatorioMotor report(Padrao(), *ferramentas);
+  report.SetDados(Documentos({}));
+  const std::string saida = raiz + "/vazio.txt";
+  relatorio->Emitir(report, "DOCS", 0, false, "text", saida, false, false, true);
+  EXPECT_FALSE(fs::exists(saida));
+  ASSERT_EQ(dialogos.Mostrados().size(), 1U);
+  EXPECT_EQ(dialogos.Mostrados()[0].Texto, "Não existem dados a serem impressos!");
+}
+
+TEST_P(EmissaoMotorTest, DevicesThatNeedTheWidgetsAreRefused) {
+  TRelatorioMotor report(Padrao(), *ferramentas);
+  report.SetDados(Documentos({1}));
+  for (const std::string dispositivo : {"screen", "printer"}) {
+    EXPECT_THROW(relatorio->Emitir(report, "DOCS", 0, false, dispositivo, {}, false, false, true),
+                 framework::ERelatorio)
+        << dispositivo;
+    EXPECT_FALSE(report.ControlesDesabilitados());
+  }
+  EXPECT_TRUE(fs::is_empty(spool)) << "the temporary copy was left behind";
+}
+
+TEST_P(EmissaoMotorTest, ALayoutThatIsNotOneIsRefusedAndTheOldOneKept) {
+  TRelatorioMotor report(Padrao(), *ferramentas);
+  EXPECT_THROW(report.CarregarLayout("<nada/>"), framework::ERelatorio);
+  EXPECT_EQ(report.Layout(), Padrao());
+  EXPECT_THROW(TRelatorioMotor("", *ferramentas), framework::ERelatorio);
+}
+
+}  // namespace
+
+VX_INSTANTIATE_ENGINE_TESTS(EmissaoMotorTest);
+
+}  // namespace vx::test
