@@ -6,6 +6,7 @@
 // grid scrolls without a loading delay; there is nothing to load, the rows
 // stay in memory and are read by position.
 
+#include "GradeComum.h"
 #include "db/MemTable.h"
 #include "ui/ModeloMemTable.h"
 
@@ -30,8 +31,11 @@ using vx::db::MemTable;
 using vx::db::Value;
 using vx::ui::TModeloMemTable;
 
+using vx::bench::kJanela;
+using vx::bench::PintarCelula;
+using vx::bench::PintarJanelaDoFim;
+
 constexpr int kLinhas = 100'000;
-constexpr int kJanela = 40;  // rows a grid shows at once
 
 MemTable Documentos(int linhas) {
   MemTable tabela({{"NUMERO", FieldType::Integer},
@@ -64,14 +68,6 @@ MemTable& Tabela() {
   return tabela;
 }
 
-// What a view asks of one cell while painting it.
-void PintarCelula(const QAbstractItemModel& modelo, const QModelIndex& indice) {
-  for (int papel : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::TextAlignmentRole),
-                    int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::CheckStateRole)}) {
-    benchmark::DoNotOptimize(modelo.data(indice, papel));
-  }
-}
-
 void BM_Montar100kLinhas(benchmark::State& state) {
   for (auto _ : state) {
     MemTable tabela = Documentos(kLinhas);
@@ -99,11 +95,7 @@ void BM_JanelaAposSaltoAoFim(benchmark::State& state) {
   TModeloMemTable modelo(Tabela());
   modelo.SetColunaMarca("SELECIONADO", std::string("S"), std::string("N"));
   for (auto _ : state) {
-    // The jump: from the top to the last window, as Ctrl+End does.
-    for (int r = modelo.rowCount() - kJanela; r < modelo.rowCount(); ++r) {
-      for (int c = 0; c < modelo.columnCount(); ++c)
-        PintarCelula(modelo, modelo.index(r, c));
-    }
+    PintarJanelaDoFim(modelo);
   }
   state.counters["window_rows"] = kJanela;
 }
@@ -116,10 +108,7 @@ void BM_JanelaOrdenadaAposSaltoAoFim(benchmark::State& state) {
   ordenado.setSortRole(TModeloMemTable::PapelOrdenacao);
   ordenado.sort(3, Qt::DescendingOrder);  // by value
   for (auto _ : state) {
-    for (int r = ordenado.rowCount() - kJanela; r < ordenado.rowCount(); ++r) {
-      for (int c = 0; c < ordenado.columnCount(); ++c)
-        PintarCelula(ordenado, ordenado.index(r, c));
-    }
+    PintarJanelaDoFim(ordenado);
   }
 }
 BENCHMARK(BM_JanelaOrdenadaAposSaltoAoFim)->Unit(benchmark::kMicrosecond);
@@ -139,34 +128,12 @@ BENCHMARK(BM_OrdenarPorValor)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_GradeRealSaltoAoFimEPintura(benchmark::State& state) {
   TModeloMemTable modelo(Tabela());
   modelo.SetColunaMarca("SELECIONADO", std::string("S"), std::string("N"));
-  QTableView grade;
-  grade.resize(900, 700);
-  grade.setModel(&modelo);
-  grade.show();
-  bool noFim = false;
-  for (auto _ : state) {
-    if (noFim) {
-      grade.scrollToTop();
-    } else {
-      grade.scrollToBottom();
-    }
-    noFim = !noFim;
-    benchmark::DoNotOptimize(grade.viewport()->grab());
-  }
-  state.counters["rows"] = modelo.rowCount();
+  vx::bench::SaltarEPintarGrade(state, modelo);
 }
 BENCHMARK(BM_GradeRealSaltoAoFimEPintura)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return vx::bench::ExecutarBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // unless QT_QPA_PLATFORM says otherwise). The rows stay in memory and are
 // read by position, so after the search there is nothing left to load.
 
+#include "GradeComum.h"
 #include "db/Query.h"
 #include "db/Session.h"
 #include "framework/search/DataSetPesquisa.h"
@@ -30,8 +31,10 @@ using vx::db::Session;
 using vx::framework::TDataSetPesquisa;
 using vx::ui::TModeloPesquisa;
 
+using vx::bench::kJanela;
+using vx::bench::PintarCelula;
+
 constexpr int kLinhas = 100'000;
-constexpr int kJanela = 40;  // rows a grid shows at once
 
 // A SQLite database in a scratch file with kLinhas customers.
 class Base {
@@ -84,13 +87,6 @@ TDataSetPesquisa& Encontrados() {
   return *dados;
 }
 
-void PintarCelula(const QAbstractItemModel& modelo, const QModelIndex& indice) {
-  for (int papel : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::TextAlignmentRole),
-                    int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::CheckStateRole)}) {
-    benchmark::DoNotOptimize(modelo.data(indice, papel));
-  }
-}
-
 void BM_PesquisaLe100kLinhas(benchmark::State& state) {
   for (auto _ : state) {
     auto dados = Pesquisa();
@@ -118,10 +114,7 @@ void BM_PesquisaJanelaAposSaltoAoFim(benchmark::State& state) {
   TModeloPesquisa modelo;
   modelo.Configurar(&Encontrados(), {}, true);
   for (auto _ : state) {
-    for (int r = modelo.rowCount() - kJanela; r < modelo.rowCount(); ++r) {
-      for (int c = 0; c < modelo.columnCount(); ++c)
-        PintarCelula(modelo, modelo.index(r, c));
-    }
+    vx::bench::PintarJanelaDoFim(modelo);
   }
   state.counters["window_rows"] = kJanela;
 }
@@ -130,34 +123,12 @@ BENCHMARK(BM_PesquisaJanelaAposSaltoAoFim)->Unit(benchmark::kMicrosecond);
 void BM_PesquisaGradeRealSaltoAoFimEPintura(benchmark::State& state) {
   TModeloPesquisa modelo;
   modelo.Configurar(&Encontrados(), {}, true);
-  QTableView grade;
-  grade.resize(900, 700);
-  grade.setModel(&modelo);
-  grade.show();
-  bool noFim = false;
-  for (auto _ : state) {
-    if (noFim) {
-      grade.scrollToTop();
-    } else {
-      grade.scrollToBottom();
-    }
-    noFim = !noFim;
-    benchmark::DoNotOptimize(grade.viewport()->grab());
-  }
-  state.counters["rows"] = modelo.rowCount();
+  vx::bench::SaltarEPintarGrade(state, modelo);
 }
 BENCHMARK(BM_PesquisaGradeRealSaltoAoFimEPintura)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return vx::bench::ExecutarBenchmarks(argc, argv);
 }

@@ -12,8 +12,8 @@
 #include "framework/services/VXLinguas.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
