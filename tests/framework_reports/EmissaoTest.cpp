@@ -280,7 +280,8 @@ TEST_P(EmissaoRelatorioTest, CustomisedLayoutIsPreselectedAndPrintedWithTheCommo
   EXPECT_EQ(impressao.configuracao.ArquivoEmail, "Vendas do mês.pdf");
   EXPECT_EQ(impressao.configuracao.Dispositivo, "screen");
   EXPECT_TRUE(impressao.configuracao.PreviewMaximizado);
-  EXPECT_TRUE(impressao.configuracao.PreviewLarguraPagina);
+  EXPECT_EQ(impressao.configuracao.Zoom, framework::TZoomPreview::LarguraPagina);
+  EXPECT_FALSE(impressao.configuracao.EmBrancoSemDados);
   EXPECT_EQ(impressao.configuracao.TextoPesquisa, "<Pesquisar>");
   // Always put back: the standard layout, no file name, the controls.
   EXPECT_EQ(report.layout, kPadrao);
@@ -467,6 +468,34 @@ TEST_P(EmissaoRelatorioTest, AFailingPrintStillRestoresTheStandardLayout) {
   EXPECT_FALSE(falha.controlesDesabilitados);
   EXPECT_EQ(outro.criados, outro.liberados);
   EsperarSpoolVazio();
+}
+
+// Printing without the dialogue: ImprimirDireto sets only its dialogs,
+// ImprimirSomenteLayout prints even an empty report, Imprimir refuses one.
+TEST_P(EmissaoRelatorioTest, PrintingWithoutTheDialogue) {
+  report.estado = TEstadoDados::Vazio;
+  report.documento = "Notas";
+  relatorio->ImprimirSomenteLayout(report, framework::TZoomPreview::Percentual);
+  ASSERT_EQ(report.impressoes.size(), 1U);
+  const TConfiguracaoImpressao& layout = report.impressoes[0].configuracao;
+  EXPECT_TRUE(layout.EmBrancoSemDados);
+  EXPECT_EQ(layout.Zoom, framework::TZoomPreview::Percentual);
+  EXPECT_EQ(layout.ArquivoEmail, "Notas.pdf");
+  EXPECT_EQ(layout.TextoPesquisa, "<Pesquisar>");
+  EXPECT_TRUE(layout.PreviewUmaPagina);
+
+  relatorio->Imprimir(report, false);
+  EXPECT_EQ(report.impressoes.size(), 1U);
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Não existem dados a serem impressos!"});
+
+  report.estado = TEstadoDados::ComDados;
+  relatorio->ImprimirDireto(report, false, true);
+  ASSERT_EQ(report.impressoes.size(), 2U);
+  const TConfiguracaoImpressao& direto = report.impressoes[1].configuracao;
+  EXPECT_FALSE(direto.MostrarDialogoImpressao);
+  EXPECT_TRUE(direto.MostrarDialogoCancelar);
+  EXPECT_FALSE(direto.PermitirEmail);
+  EXPECT_FALSE(direto.EmBrancoSemDados);
 }
 
 TEST_P(EmissaoRelatorioTest, ValidaImpressaoByDataState) {

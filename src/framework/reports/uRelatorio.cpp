@@ -142,7 +142,7 @@ TConfiguracaoImpressao TRelatorio::ConfigurarRelatorio(const TRelatorioImprimive
   configuracao.PermitirEmail = true;
   configuracao.ArquivoEmail = pReport.NomeDocumento() + ".pdf";
   configuracao.PreviewMaximizado = true;
-  configuracao.PreviewLarguraPagina = true;
+  configuracao.Zoom = TZoomPreview::LarguraPagina;
   configuracao.PreviewUmaPagina = true;
   configuracao.PesquisaTexto = true;
   configuracao.TextoPesquisa = std::string(kTextoPesquisa);
@@ -160,6 +160,23 @@ void TRelatorio::Imprimir(TRelatorioImprimivel& pReport, bool pShowPrintDialog) 
   } else {
     Informar(kSemDados);
   }
+}
+
+void TRelatorio::ImprimirDireto(TRelatorioImprimivel& pReport, bool pShowPrintDialog,
+                                bool pShowCancelDialog) {
+  TConfiguracaoImpressao configuracao;
+  configuracao.Dispositivo = fDeviceType;
+  configuracao.ArquivoTexto = fTextFileName;
+  configuracao.MostrarDialogoImpressao = pShowPrintDialog;
+  configuracao.MostrarDialogoCancelar = pShowCancelDialog;
+  pReport.Imprimir(configuracao);
+}
+
+void TRelatorio::ImprimirSomenteLayout(TRelatorioImprimivel& Report, TZoomPreview ZoomPreview) {
+  TConfiguracaoImpressao configuracao = ConfigurarRelatorio(Report);
+  configuracao.Zoom = ZoomPreview;
+  configuracao.EmBrancoSemDados = true;
+  Report.Imprimir(configuracao);
 }
 
 bool TRelatorio::CarregarLayout(TRelatorioImprimivel& pReport, const std::string& pArquivo,

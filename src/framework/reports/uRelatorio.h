@@ -33,6 +33,9 @@ enum class TEstadoDados {
   ComDados
 };
 
+// How the preview fits the page.
+enum class TZoomPreview { PaginaInteira, LarguraPagina, Percentual };
+
 // The settings a print is made with.
 struct TConfiguracaoImpressao {
   std::string Dispositivo;  // the engine's device name ("screen", "printer", "pdf", "text")
@@ -44,10 +47,11 @@ struct TConfiguracaoImpressao {
   bool PermitirEmail = false;
   std::string ArquivoEmail;  // the PDF handed to the mail client
   bool PreviewMaximizado = false;
-  bool PreviewLarguraPagina = false;  // zoomed to the page's width
-  bool PreviewUmaPagina = false;      // one page at a time
+  TZoomPreview Zoom = TZoomPreview::PaginaInteira;
+  bool PreviewUmaPagina = false;  // one page at a time
   bool PesquisaTexto = false;
   std::string TextoPesquisa;
+  bool EmBrancoSemDados = false;  // without data the engine prints a blank report
 };
 
 // A report as the print dialogue sees it.
@@ -165,6 +169,10 @@ class TRelatorio {
   }
   void ImprimirCusmizavel(TRelatorioImprimivel& pReport, const std::string& pArquivo,
                           bool pShowPrintDialog, const std::string& pPrinterName);
+  // Prints with the dialogs the arguments ask for and nothing else set.
+  void ImprimirDireto(TRelatorioImprimivel& pReport, bool pShowPrintDialog, bool pShowCancelDialog);
+  // Prints the layout alone: a blank report when there is no data.
+  void ImprimirSomenteLayout(TRelatorioImprimivel& Report, TZoomPreview ZoomPreview);
   // True when `pArquivo` exists and loads; the document's name stays.
   static bool CarregarLayout(TRelatorioImprimivel& pReport, const std::string& pArquivo,
                              const std::string& pPrinterName);
