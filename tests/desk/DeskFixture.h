@@ -69,43 +69,17 @@ class DeskFixture : public CycleFixture {
   // The routine context of the desk made last.
   framework::TContextoRotina& UltimoContexto() { return *contextos_.back(); }
 
-  std::string Text(const std::string& sql) {
-    db::Query q(*session);
-    q.SQL().Add(sql);
-    q.Open();
-    return q.IsEmpty() || q.FieldByName("V").IsNull() ? std::string("<null>")
-                                                      : q.FieldByName("V").AsString();
-  }
-
   // Every row of the integration tables the desk writes, and the invoices'
   // insurance columns, to see that a refused action wrote nothing.
   std::string Snapshot() {
-    std::string text;
-    for (const char* sql :
-         {"SELECT ID, ENDERCOWEBSERVICE, USUARIOWEBSERVICE, SENHAWEBSERVICE, "
-          "INTERVALOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG",
-          "SELECT CODFILIAL, CODATEM FROM VXINTEGRACAOATEMCONFIGFILIAL ORDER BY CODFILIAL",
-          "SELECT * FROM VXINTEGRACAOATEMFILTROAVERBAC",
-          "SELECT NUMTRANSVENDA, TIPOENVIO FROM VXINTEGRACAOATEMFILA ORDER BY NUMTRANSVENDA, "
-          "TIPOENVIO",
-          "SELECT NUMTRANSVENDA, NUMEROAVERBACAO FROM VXNFSAID ORDER BY NUMTRANSVENDA"}) {
-      db::Query q(*session);
-      q.SQL().Add(sql);
-      try {
-        q.Open();
-      } catch (const std::exception& e) {
-        text += std::string("(") + e.what() + ")\n";
-        continue;
-      }
-      for (q.First(); !q.Eof(); q.Next()) {
-        for (const auto& column : q.Result().Columns()) {
-          text += q.FieldByName(column.name).AsString() + "|";
-        }
-        text += "\n";
-      }
-      text += "--\n";
-    }
-    return text;
+    return RowsText(
+        {"SELECT ID, ENDERCOWEBSERVICE, USUARIOWEBSERVICE, SENHAWEBSERVICE, "
+         "INTERVALOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG",
+         "SELECT CODFILIAL, CODATEM FROM VXINTEGRACAOATEMCONFIGFILIAL ORDER BY CODFILIAL",
+         "SELECT * FROM VXINTEGRACAOATEMFILTROAVERBAC",
+         "SELECT NUMTRANSVENDA, TIPOENVIO FROM VXINTEGRACAOATEMFILA ORDER BY NUMTRANSVENDA, "
+         "TIPOENVIO",
+         "SELECT NUMTRANSVENDA, NUMEROAVERBACAO FROM VXNFSAID ORDER BY NUMTRANSVENDA"});
   }
 
   // A user of the sample ERP with no grant of routine 5914 unless a test

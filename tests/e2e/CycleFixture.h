@@ -39,9 +39,17 @@ class CycleFixture : public EngineTest {
     EngineTest::TearDown();
   }
 
-  void StartSimulator(std::chrono::milliseconds latency = std::chrono::milliseconds(0)) {
+  // `users`: the simulator's accounts file ("user;password;AT&M code" lines),
+  // none: its built-in account.
+  void StartSimulator(std::chrono::milliseconds latency = std::chrono::milliseconds(0),
+                      const std::string& users = {}) {
     sim::SimulatorOptions simOptions;
     simOptions.Latency = latency;
+    if (!users.empty()) {
+      const auto file = folder_.Path() / "users.txt";
+      std::ofstream(file) << users;
+      simOptions.UsersFile = file.string();
+    }
     simulator_ = std::make_unique<sim::AtmSimulator>(simOptions);
     simulator_->Start();
   }

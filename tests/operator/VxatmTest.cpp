@@ -29,41 +29,15 @@ class Vxatm : public CycleFixture {
   // The whole of the integration tables an operator's command may write, to
   // see that a refused command wrote nothing.
   std::string Snapshot() {
-    std::string text;
-    for (const char* sql :
-         {"SELECT ID, ENDERCOWEBSERVICE, USUARIOWEBSERVICE, SENHAWEBSERVICE, "
-          "INTERVALOSINCRONISMO, ULTIMOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG",
-          "SELECT CODFILIAL, CODATEM FROM VXINTEGRACAOATEMCONFIGFILIAL ORDER BY CODFILIAL",
-          "SELECT * FROM VXINTEGRACAOATEMFILTROAVERBAC",
-          "SELECT NUMTRANSVENDA, TIPOENVIO FROM VXINTEGRACAOATEMFILA ORDER BY NUMTRANSVENDA, "
-          "TIPOENVIO",
-          "SELECT NUMTRANSVENDA, NUMEROAVERBACAO, NUMEROAPOLICE FROM VXNFSAID ORDER BY "
-          "NUMTRANSVENDA"}) {
-      db::Query q(*session);
-      q.SQL().Add(sql);
-      try {
-        q.Open();
-      } catch (const std::exception& e) {
-        text += std::string("(") + e.what() + ")\n";
-        continue;
-      }
-      for (q.First(); !q.Eof(); q.Next()) {
-        for (const auto& column : q.Result().Columns()) {
-          text += q.FieldByName(column.name).AsString() + "|";
-        }
-        text += "\n";
-      }
-      text += "--\n";
-    }
-    return text;
-  }
-
-  std::string Text(const std::string& sql) {
-    db::Query q(*session);
-    q.SQL().Add(sql);
-    q.Open();
-    return q.IsEmpty() || q.FieldByName("V").IsNull() ? std::string("<null>")
-                                                      : q.FieldByName("V").AsString();
+    return RowsText(
+        {"SELECT ID, ENDERCOWEBSERVICE, USUARIOWEBSERVICE, SENHAWEBSERVICE, "
+         "INTERVALOSINCRONISMO, ULTIMOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG",
+         "SELECT CODFILIAL, CODATEM FROM VXINTEGRACAOATEMCONFIGFILIAL ORDER BY CODFILIAL",
+         "SELECT * FROM VXINTEGRACAOATEMFILTROAVERBAC",
+         "SELECT NUMTRANSVENDA, TIPOENVIO FROM VXINTEGRACAOATEMFILA ORDER BY NUMTRANSVENDA, "
+         "TIPOENVIO",
+         "SELECT NUMTRANSVENDA, NUMEROAVERBACAO, NUMEROAPOLICE FROM VXNFSAID ORDER BY "
+         "NUMTRANSVENDA"});
   }
 
   void SetLastSyncMinutesAgo(int minutes) {

@@ -110,4 +110,34 @@ void EngineTest::Exec(const std::string& sql) {
   RunSql(*session, sql);
 }
 
+std::string EngineTest::Text(const std::string& sql) {
+  db::Query q(*session);
+  q.SQL().Add(sql);
+  q.Open();
+  return q.IsEmpty() || q.FieldByName("V").IsNull() ? std::string("<null>")
+                                                    : q.FieldByName("V").AsString();
+}
+
+std::string EngineTest::RowsText(std::initializer_list<const char*> queries) {
+  std::string text;
+  for (const char* sql : queries) {
+    db::Query q(*session);
+    q.SQL().Add(sql);
+    try {
+      q.Open();
+    } catch (const std::exception& e) {
+      text += std::string("(") + e.what() + ")\n";
+      continue;
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+      for (const auto& column : q.Result().Columns()) {
+        text += q.FieldByName(column.name).AsString() + "|";
+      }
+      text += "\n";
+    }
+    text += "--\n";
+  }
+  return text;
+}
+
 }  // namespace vx::test

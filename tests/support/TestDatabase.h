@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -88,6 +89,12 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
   std::unique_ptr<db::Session> NewSession() const { return database_->Connect(); }
   // Runs statements without parameters on `session`.
   void Exec(const std::string& sql);
+  // The column V of the first row of `sql` as text; "<null>" for NULL or no row.
+  std::string Text(const std::string& sql);
+  // Every row of each query, its values joined by "|" and each query's rows
+  // ended by "--"; a query that fails gives its error in parentheses. To see
+  // that something wrote nothing: compare the text before and after.
+  std::string RowsText(std::initializer_list<const char*> queries);
 
   std::unique_ptr<db::Session> session;
 

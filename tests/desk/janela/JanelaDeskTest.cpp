@@ -48,12 +48,7 @@ class DeskJanela : public DeskFixture {
     if (HasFatalFailure()) {
       return;
     }
-    const auto users = folder_.Path() / "users.txt";
-    std::ofstream(users) << "transportadora;senha;ATM-1\n";
-    sim::SimulatorOptions options;
-    options.UsersFile = users.string();
-    simulator_ = std::make_unique<sim::AtmSimulator>(options);
-    simulator_->Start();
+    StartSimulator(std::chrono::milliseconds(0), "transportadora;senha;ATM-1\n");
     Generate(6);
     Configure();
     ASSERT_EQ(RunOnce(spool_), 0) << lastStderr_;
