@@ -62,7 +62,7 @@ void Parse(pugi::xml_document& xml, const std::string& text) {
   ASSERT_TRUE(result) << result.description() << " at " << result.offset;
 }
 
-std::string Text(const pugi::xml_node& node, const char* path) {
+std::string NodeText(const pugi::xml_node& node, const char* path) {
   const pugi::xpath_node found = node.select_node(path);
   EXPECT_TRUE(found) << path;
   return found ? found.node().text().get() : std::string();
@@ -83,14 +83,14 @@ std::string Digits(std::int64_t value, int width) {
 void ExpectKey(const std::string& key, const Document& doc, const std::string& model,
                const pugi::xml_node& infoNode, const pugi::xml_node& ide) {
   EXPECT_TRUE(AccessKeyIsValid(key)) << key;
-  EXPECT_EQ(key.substr(0, 2), Text(ide, "cUF"));
+  EXPECT_EQ(key.substr(0, 2), NodeText(ide, "cUF"));
   EXPECT_EQ(key.substr(2, 4), Digits(doc.issued.year % 100, 2) + Digits(doc.issued.month, 2));
-  EXPECT_EQ(key.substr(6, 14), Text(infoNode, "emit/CNPJ"));
+  EXPECT_EQ(key.substr(6, 14), NodeText(infoNode, "emit/CNPJ"));
   EXPECT_EQ(key.substr(20, 2), model);
   EXPECT_EQ(key.substr(22, 3), "001");
   EXPECT_EQ(key.substr(25, 9), Digits(doc.number, 9));
-  EXPECT_EQ(key.substr(43, 1), Text(ide, "cDV"));
-  EXPECT_EQ(Text(ide, "mod"), model);
+  EXPECT_EQ(key.substr(43, 1), NodeText(ide, "cDV"));
+  EXPECT_EQ(NodeText(ide, "mod"), model);
   EXPECT_EQ(key, doc.accessKey);
 }
 
@@ -104,14 +104,14 @@ void ExpectCancellation(const std::string& text, const Document& doc, const char
   const pugi::xml_node info = top.child(event).child("infEvento");
   ASSERT_TRUE(info);
   EXPECT_EQ(std::string(info.attribute("Id").value()), "ID110111" + doc.accessKey + "01");
-  EXPECT_EQ(Text(info, "tpEvento"), "110111");
-  EXPECT_EQ(Text(info, keyElement), doc.accessKey);
-  EXPECT_EQ(Text(info, protocolPath), authorisation);
-  EXPECT_EQ(DayOf(Text(info, "dhEvento")), doc.cancelledOn);
+  EXPECT_EQ(NodeText(info, "tpEvento"), "110111");
+  EXPECT_EQ(NodeText(info, keyElement), doc.accessKey);
+  EXPECT_EQ(NodeText(info, protocolPath), authorisation);
+  EXPECT_EQ(DayOf(NodeText(info, "dhEvento")), doc.cancelledOn);
   const pugi::xml_node result = top.child(answer).child("infEvento");
-  EXPECT_EQ(Text(result, "cStat"), "135");
-  EXPECT_EQ(Text(result, keyElement), doc.accessKey);
-  EXPECT_EQ(Text(result, "nProt"), doc.cancelProtocol);
+  EXPECT_EQ(NodeText(result, "cStat"), "135");
+  EXPECT_EQ(NodeText(result, keyElement), doc.accessKey);
+  EXPECT_EQ(NodeText(result, "nProt"), doc.cancelProtocol);
 }
 
 class DocumentXmlTest : public ErpSampleTest {
@@ -157,34 +157,34 @@ TEST_P(DocumentXmlTest, InvoicesAgreeWithTheirHeaderAndLines) {
     ASSERT_EQ(id.substr(0, 3), "NFe");
     const pugi::xml_node ide = info.child("ide");
     ExpectKey(id.substr(3), doc, "55", info, ide);
-    EXPECT_EQ(Text(ide, "nNF"), std::to_string(doc.number));
-    EXPECT_EQ(DayOf(Text(ide, "dhEmi")), doc.issued);
-    EXPECT_EQ(Text(proc, "protNFe/infProt/chNFe"), id.substr(3));
-    EXPECT_EQ(Text(proc, "protNFe/infProt/cStat"), "100");
+    EXPECT_EQ(NodeText(ide, "nNF"), std::to_string(doc.number));
+    EXPECT_EQ(DayOf(NodeText(ide, "dhEmi")), doc.issued);
+    EXPECT_EQ(NodeText(proc, "protNFe/infProt/chNFe"), id.substr(3));
+    EXPECT_EQ(NodeText(proc, "protNFe/infProt/cStat"), "100");
 
     // Totals: the lines add up to vProd and vNF.
     std::int64_t products = 0;
     std::multiset<std::int64_t> cfops;
     for (const pugi::xpath_node& det : info.select_nodes("det")) {
-      products += Cents(Text(det.node(), "prod/vProd"));
-      cfops.insert(std::stoll(Text(det.node(), "prod/CFOP")));
+      products += Cents(NodeText(det.node(), "prod/vProd"));
+      cfops.insert(std::stoll(NodeText(det.node(), "prod/CFOP")));
     }
     EXPECT_EQ(products, doc.totalCents);
-    EXPECT_EQ(Cents(Text(info, "total/ICMSTot/vProd")), products);
-    EXPECT_EQ(Cents(Text(info, "total/ICMSTot/vNF")), products);
+    EXPECT_EQ(Cents(NodeText(info, "total/ICMSTot/vProd")), products);
+    EXPECT_EQ(Cents(NodeText(info, "total/ICMSTot/vNF")), products);
     EXPECT_EQ(cfops, LineCfops(*session, doc.transaction));
 
     const std::string freight = doc.freight.empty() ? "C" : doc.freight;
     const std::map<std::string, std::string> modes = {{"C", "0"}, {"F", "1"}, {"T", "2"},
                                                       {"R", "3"}, {"D", "4"}, {"G", "9"},
                                                       {"S", "9"}, {"N", "9"}};
-    EXPECT_EQ(Text(info, "transp/modFrete"), modes.at(freight));
-    EXPECT_EQ(Text(info, "dest/xNome"),
+    EXPECT_EQ(NodeText(info, "transp/modFrete"), modes.at(freight));
+    EXPECT_EQ(NodeText(info, "dest/xNome"),
               sample::Customer(static_cast<std::size_t>(doc.recipient)).name);
 
     if (doc.cancelled) {
       ExpectCancellation(s.nfeCancel, doc, "procEventoNFe", "evento", "chNFe", "detEvento/nProt",
-                         "retEvento", Text(proc, "protNFe/infProt/nProt"));
+                         "retEvento", NodeText(proc, "protNFe/infProt/nProt"));
     }
   }
   EXPECT_GT(invoices, 0);
@@ -218,29 +218,29 @@ TEST_P(DocumentXmlTest, TransportDocumentsAgreeWithTheirHeaderAndLine) {
     ASSERT_EQ(id.substr(0, 3), "CTe");
     const pugi::xml_node ide = info.child("ide");
     ExpectKey(id.substr(3), doc, "57", info, ide);
-    EXPECT_EQ(Text(ide, "nCT"), std::to_string(doc.number));
-    EXPECT_EQ(DayOf(Text(ide, "dhEmi")), doc.issued);
-    EXPECT_EQ(Text(proc, "protCTe/infProt/chCTe"), id.substr(3));
+    EXPECT_EQ(NodeText(ide, "nCT"), std::to_string(doc.number));
+    EXPECT_EQ(DayOf(NodeText(ide, "dhEmi")), doc.issued);
+    EXPECT_EQ(NodeText(proc, "protCTe/infProt/chCTe"), id.substr(3));
     EXPECT_EQ(LineCfops(*session, doc.transaction),
-              (std::multiset<std::int64_t>{std::stoll(Text(ide, "CFOP"))}));
+              (std::multiset<std::int64_t>{std::stoll(NodeText(ide, "CFOP"))}));
 
     std::int64_t components = 0;
     for (const pugi::xpath_node& comp : info.select_nodes("vPrest/Comp")) {
-      components += Cents(Text(comp.node(), "vComp"));
+      components += Cents(NodeText(comp.node(), "vComp"));
     }
-    EXPECT_EQ(Cents(Text(info, "vPrest/vTPrest")), doc.totalCents);
-    EXPECT_EQ(Cents(Text(info, "vPrest/vRec")), doc.totalCents);
+    EXPECT_EQ(Cents(NodeText(info, "vPrest/vTPrest")), doc.totalCents);
+    EXPECT_EQ(Cents(NodeText(info, "vPrest/vRec")), doc.totalCents);
     EXPECT_EQ(components, doc.totalCents);
-    EXPECT_EQ(Cents(Text(info, "infCTeNorm/infCarga/vCarga")), doc.cargoCents);
-    const std::string carried = Text(info, "infCTeNorm/infDoc/infNFe/chave");
+    EXPECT_EQ(Cents(NodeText(info, "infCTeNorm/infCarga/vCarga")), doc.cargoCents);
+    const std::string carried = NodeText(info, "infCTeNorm/infDoc/infNFe/chave");
     EXPECT_TRUE(AccessKeyIsValid(carried)) << carried;
     EXPECT_EQ(carried.substr(20, 2), "55");
-    EXPECT_EQ(carried.substr(6, 14), Text(info, "rem/CNPJ"));
+    EXPECT_EQ(carried.substr(6, 14), NodeText(info, "rem/CNPJ"));
 
     if (doc.cancelled) {
       ExpectCancellation(s.cteCancel, doc, "procEventoCTe", "eventoCTe", "chCTe",
                          "detEvento/evCancCTe/nProt", "retEventoCTe",
-                         Text(proc, "protCTe/infProt/nProt"));
+                         NodeText(proc, "protCTe/infProt/nProt"));
     }
   }
   EXPECT_GT(transports, 0);
@@ -268,7 +268,7 @@ TEST_P(DocumentXmlTest, AccentsAndAmpersandsSurviveTheDatabase) {
     Parse(xml, main);
     const char* emitter =
         doc.kind == "NF" ? "/nfeProc/NFe/infNFe/emit/xNome" : "/cteProc/CTe/infCte/emit/xNome";
-    EXPECT_EQ(Text(xml, emitter), "Açores & Irmãos Distribuidora de Alimentos Ltda");
+    EXPECT_EQ(NodeText(xml, emitter), "Açores & Irmãos Distribuidora de Alimentos Ltda");
     // Every "&" in the text starts an entity.
     for (auto at = main.find('&'); at != std::string::npos; at = main.find('&', at + 1)) {
       const std::string rest = main.substr(at, 6);
