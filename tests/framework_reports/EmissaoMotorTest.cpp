@@ -1,7 +1,7 @@
 // The print dialogue on a report the engine prints: the standard and the
 // customised layout written to a text file by a real pre-render, the
 // dialogue's messages for an empty table, and the devices that need the
-// widgets refused.
+// widgets: refused without them, handed the report when registered.
 
 #include "RelatorioTeste.h"
 
@@ -175,6 +175,74 @@ TEST_P(EmissaoMotorTest, DevicesThatNeedTheWidgetsAreRefused) {
     EXPECT_FALSE(report.ControlesDesabilitados());
   }
   EXPECT_TRUE(fs::is_empty(spool)) << "the temporary copy was left behind";
+}
+
+// Records what the preview and the printer were asked to show.
+struct TSaidaGravada {
+  std::string dispositivo;
+  std::string texto;
+  std::string documento;
+  std::string impressora;
+  bool dialogo = false;
+};
+
+class TSaidaGravadora : public framework::TSaidaInterativa {
+ public:
+  explicit TSaidaGravadora(std::vector<TSaidaGravada>& saidas) : fSaidas(saidas) {}
+  void Visualizar(framework::TMotorRelatorio& motor,
+                  const framework::TConfiguracaoImpressao& configuracao,
+                  const std::string& nomeDocumento) override {
+    fSaidas.push_back({configuracao.Dispositivo,
+                       framework::TMotorRelatorio::Texto(motor.PreRenderizar()),
+                       nomeDocumento,
+                       {},
+                       configuracao.MostrarDialogoImpressao});
+  }
+  void ImprimirNaImpressora(framework::TMotorRelatorio& motor,
+                            const framework::TConfiguracaoImpressao& configuracao,
+                            const std::string& impressora,
+                            const std::string& nomeDocumento) override {
+    fSaidas.push_back({configuracao.Dispositivo,
+                       framework::TMotorRelatorio::Texto(motor.PreRenderizar()), nomeDocumento,
+                       impressora, configuracao.MostrarDialogoImpressao});
+  }
+
+ private:
+  std::vector<TSaidaGravada>& fSaidas;
+};
+
+TEST_P(EmissaoMotorTest, ThePreviewAndThePrinterGetTheRenderedReport) {
+  std::vector<TSaidaGravada> saidas;
+  TRelatorioMotor::RegistrarSaidaInterativa(
+      [&saidas] { return std::make_unique<TSaidaGravadora>(saidas); });
+  struct Desregistrar {
+    ~Desregistrar() { TRelatorioMotor::RegistrarSaidaInterativa({}); }
+  } desregistrar;
+  const std::string layout = raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport";
+  fs::create_directories(fs::path(layout).parent_path());
+  {
+    std::ofstream arquivo(layout);
+    arquivo << Customizado();
+  }
+  TRelatorioMotor report(Padrao(), *ferramentas);
+  report.SetDados(Documentos({7}));
+  report.SetNomeDocumento("Documentos");
+  relatorio->Emitir(report, "DOCS", 0, false, "screen", {}, false, false, true);
+  acoes = {framework::acImprimirCustomizado};
+  relatorio->Emitir(report, "DOCS", 0, false, "printer", {}, false, true, true);
+  ASSERT_EQ(saidas.size(), 2U);
+  EXPECT_EQ(saidas[0].dispositivo, "screen");
+  EXPECT_EQ(saidas[0].texto.find("CUSTOMIZADO"), std::string::npos) << saidas[0].texto;
+  EXPECT_EQ(saidas[1].dispositivo, "printer");
+  EXPECT_NE(saidas[1].texto.find("CUSTOMIZADO"), std::string::npos) << saidas[1].texto;
+  EXPECT_EQ(saidas[1].impressora, "Default");
+  for (const auto& saida : saidas) {
+    EXPECT_NE(saida.texto.find("7"), std::string::npos) << saida.texto;
+    EXPECT_EQ(saida.documento, "Documentos");
+    // Both the standard and the customised print show the print dialog.
+    EXPECT_TRUE(saida.dialogo);
+  }
+  EXPECT_EQ(report.Layout(), Padrao());
 }
 
 TEST_P(EmissaoMotorTest, ALayoutThatIsNotOneIsRefusedAndTheOldOneKept) {

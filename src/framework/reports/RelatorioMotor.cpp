@@ -12,7 +12,16 @@ QString ParaQString(const std::string& texto) {
   return QString::fromUtf8(texto.data(), static_cast<int>(texto.size()));
 }
 
+TRelatorioMotor::TFabricaSaidaInterativa& FabricaSaidaInterativa() {
+  static TRelatorioMotor::TFabricaSaidaInterativa fabrica;
+  return fabrica;
+}
+
 }  // namespace
+
+void TRelatorioMotor::RegistrarSaidaInterativa(TFabricaSaidaInterativa fabrica) {
+  FabricaSaidaInterativa() = std::move(fabrica);
+}
 
 TRelatorioMotor::TRelatorioMotor(const std::string& layout, TVXFerramentas& ferramentas)
     : fFerramentas(ferramentas) {
@@ -34,17 +43,31 @@ void TRelatorioMotor::CarregarLayout(const std::string& texto) {
 
 void TRelatorioMotor::Imprimir(const TConfiguracaoImpressao& configuracao) {
   const bool texto = configuracao.Dispositivo == kDispositivoTexto;
-  if (!texto && configuracao.Dispositivo != kDispositivoPdf) {
+  const bool interativo = configuracao.Dispositivo == kDispositivoTela ||
+                          configuracao.Dispositivo == kDispositivoImpressora;
+  if (!texto && !interativo && configuracao.Dispositivo != kDispositivoPdf) {
     throw ERelatorio("Dispositivo de impressão indisponível: " + configuracao.Dispositivo);
   }
-  if (configuracao.ArquivoTexto.empty()) {
+  std::unique_ptr<TSaidaInterativa> saida;
+  if (interativo) {
+    if (FabricaSaidaInterativa()) {
+      saida = FabricaSaidaInterativa()();
+    }
+    if (!saida) {
+      throw ERelatorio("Dispositivo de impressão indisponível: " + configuracao.Dispositivo);
+    }
+  } else if (configuracao.ArquivoTexto.empty()) {
     throw ERelatorio("Dispositivo " + configuracao.Dispositivo + " sem arquivo de saída");
   }
   TMotorRelatorio motor(ParaQString(fLayout), fFerramentas);
   if (fDados) {
     motor.SetDados(*fDados);
   }
-  if (texto) {
+  if (configuracao.Dispositivo == kDispositivoTela) {
+    saida->Visualizar(motor, configuracao, fNomeDocumento);
+  } else if (configuracao.Dispositivo == kDispositivoImpressora) {
+    saida->ImprimirNaImpressora(motor, configuracao, fImpressora, fNomeDocumento);
+  } else if (texto) {
     motor.GravarTexto(configuracao.ArquivoTexto);
   } else {
     motor.GravarPdf(configuracao.ArquivoTexto);

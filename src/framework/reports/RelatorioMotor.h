@@ -4,23 +4,54 @@
 // file's text over a table of rows. The layout it holds is kept as text and
 // pre-rendered afresh for each print; the file devices ("text", "pdf")
 // write the file the settings name. The screen preview and the printer
-// need the widgets' print and preview windows: without them a print to
+// need the widgets' preview window and print dialog, which the user
+// interface registers (RegistrarSaidaInterativa): without them a print to
 // those devices is refused with ERelatorio.
 
 #include "db/MemTable.h"
 #include "framework/reports/uRelatorio.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace vx::framework {
 
+class TMotorRelatorio;
 class TVXFerramentas;
+
+// The devices that need widgets. `motor` holds the layout and the data; it
+// pre-renders afresh for every output (PreRenderizar, GravarPdf), so a
+// preview that prints or mails a PDF renders again and shows the new
+// document.
+class TSaidaInterativa {
+ public:
+  virtual ~TSaidaInterativa() = default;
+  // The preview window ("screen"), shown modally with the settings' zoom,
+  // search text and e-mail file.
+  virtual void Visualizar(TMotorRelatorio& motor, const TConfiguracaoImpressao& configuracao,
+                          const std::string& nomeDocumento) = 0;
+  // The printer ("printer"): `impressora` when named and not "Default",
+  // else the system's default; the system's print dialog when the settings
+  // ask for it.
+  virtual void ImprimirNaImpressora(TMotorRelatorio& motor,
+                                    const TConfiguracaoImpressao& configuracao,
+                                    const std::string& impressora,
+                                    const std::string& nomeDocumento) = 0;
+};
 
 class TRelatorioMotor : public TRelatorioImprimivel {
  public:
   static constexpr std::string_view kDispositivoTexto = "text";
   static constexpr std::string_view kDispositivoPdf = "pdf";
+  static constexpr std::string_view kDispositivoTela = "screen";
+  static constexpr std::string_view kDispositivoImpressora = "printer";
+
+  // Where every report of the process gets its preview and printer from
+  // (the user interface registers it once); an empty one unregisters.
+  using TFabricaSaidaInterativa = std::function<std::unique_ptr<TSaidaInterativa>()>;
+  static void RegistrarSaidaInterativa(TFabricaSaidaInterativa fabrica);
 
   // `layout`: the routine's standard layout. Throws ERelatorio when it is
   // not one.
