@@ -12,6 +12,7 @@
 // user of the site shares them, so they are written to a temporary file in
 // their folder and renamed into place.
 
+#include "framework/reports/ComponentesRelatorio.h"
 #include "platform/Clock.h"
 
 #include <array>
@@ -20,6 +21,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+class QPlainTextEdit;
+class QPrinter;
+class QTextEdit;
 
 namespace vx::framework {
 
@@ -193,6 +199,71 @@ class TRelatorio {
   void CriarLayoutPadrao(TRelatorioImprimivel& pReport, const std::string& pArquivo,
                          int pCodControleAcesso);
 
+  // Prints the memo's lines as plain text, one line per line, in the
+  // memo's font, on the printer the factory makes (the default printer).
+  void ImprimirMemo(const QPlainTextEdit& Memo);
+  void ImprimirMemo(const QTextEdit& Memo);
+  using TFabricaImpressora = std::function<std::unique_ptr<QPrinter>()>;
+  void SetFabricaImpressora(TFabricaImpressora fabrica) { fFabricaImpressora = std::move(fabrica); }
+
+  // ---- components (ComponentesRelatorio.h: the classes, units and what
+  // the engine lacks) ----
+  static void SetCompMascara(const TComponenteRelatorio& componente, const std::string& mascara);
+  static void SetCompMascara(TRelatorioImprimivel& owner, const std::string& nome,
+                             const std::string& mascara);
+  static void SetCaptionLabel(TRelatorioImprimivel& owner, const std::string& nome,
+                              const std::string& caption);
+  static void SetCompTop(const TComponenteRelatorio& componente, double valor);
+  static void SetCompLeft(const TComponenteRelatorio& componente, double valor);
+  static void SetCompWidth(const TComponenteRelatorio& componente, double valor);
+  static void SetCompHeight(const TComponenteRelatorio& componente, double valor);
+  // Labels, memos, data texts and the detail band.
+  static void SetCompHeight(TRelatorioImprimivel& owner, const std::string& nome, double valor);
+  static void SetCompVisivel(const TComponenteRelatorio& componente, bool visivel);
+  static void SetCompVisivel(TRelatorioImprimivel& owner, const std::string& nome, bool visivel);
+  // 0 for a missing component or one without that size or position.
+  static double GetCompHeight(const TComponenteRelatorio& componente);
+  static double GetCompLeft(const TComponenteRelatorio& componente);
+  static double GetCompWidth(const TComponenteRelatorio& componente);
+  static bool GetCompVisivel(const TComponenteRelatorio& componente);
+  // Binds the data texts to the column `campo`.
+  static void SetDataField(TRelatorioImprimivel& owner, const std::string& nome,
+                           const std::string& campo);
+  // Whether a new page starts after each of the group's values.
+  static void StartNewPage(const TGrupoRelatorio& grupo, bool novaPagina);
+
+  // A label's caption, a variable's, memo's or checkbox's fixed value.
+  void ImpToRtm(const TComponenteRelatorio& componente, const TValorRtm& valor);
+  // "Sim" or "Não", translated; a checkbox is ticked by the Boolean itself.
+  void ImpToRtm(const TComponenteRelatorio& componente, bool valor);
+  // "Todos" for an empty text, "Multi-seleção" for "MULTISELECAO" (both
+  // translated), else the text, " - " and the description as they are.
+  void ImpToRtm(const TComponenteRelatorio& componente, const TTextoPesquisa& pesquisa);
+  // Labels and memos.
+  void ImpToRtm(TRelatorioImprimivel& owner, const std::string& nome, const std::string& texto);
+  // Checkboxes.
+  void ImpToRtm(TRelatorioImprimivel& owner, const std::string& nome, bool valor);
+  // A literal is a text and a number a number, never a Boolean.
+  void ImpToRtm(const TComponenteRelatorio& componente, const char* texto) {
+    ImpToRtm(componente, TValorRtm(std::string(texto)));
+  }
+  template <typename T,
+            typename = std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+  void ImpToRtm(const TComponenteRelatorio& componente, T valor) {
+    ImpToRtm(componente, TValorRtm(static_cast<double>(valor)));
+  }
+  void ImpToRtm(TRelatorioImprimivel& owner, const std::string& nome, const char* texto) {
+    ImpToRtm(owner, nome, std::string(texto));
+  }
+  template <typename T,
+            typename = std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+  void ImpToRtm(TRelatorioImprimivel& owner, const std::string& nome, T valor) = delete;
+  // A variable's value as a number (0 when it is none); 0 for anything else.
+  static double RtmToFloat(const TComponenteRelatorio& componente);
+  // A label's caption, a variable's value; empty otherwise (a bound data
+  // text shows its column's values only in a render).
+  static std::string RtmToStr(const TComponenteRelatorio& componente);
+
   int TipoAcao() const { return fTipoAcao; }
   const std::string& DeviceType() const { return fDeviceType; }
   const std::string& TextFileName() const { return fTextFileName; }
@@ -204,6 +275,7 @@ class TRelatorio {
   // The ERP folder's "ETC/" and "ETC/RELATORIOS/", made when missing.
   void CriarPastas();
   void Informar(std::string_view mensagem);
+  std::unique_ptr<QPrinter> CriarImpressora() const;
   void Emitindo(TRelatorioImprimivel& pReport, const std::string& pArquivo, int pCodControleAcesso,
                 bool bOcultarCancelar, bool pExibeTelaOpcoes, const std::string& temporario);
 
@@ -215,6 +287,7 @@ class TRelatorio {
   const Clock& fClock;
   TFabricaDialogo fFabricaDialogo;
   TFabricaDesigner fFabricaDesigner;
+  TFabricaImpressora fFabricaImpressora;
 };
 
 }  // namespace vx::framework
