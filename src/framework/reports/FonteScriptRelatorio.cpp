@@ -1,5 +1,6 @@
 #include "framework/reports/FonteScriptRelatorio.h"
 
+#include "framework/reports/CamposRelatorio.h"
 #include "framework/reports/FuncoesRelatorio.h"
 
 #include <QDomElement>
@@ -29,6 +30,9 @@ QString TFonteScriptRelatorio::Preludio() {
     const QString nome = QString::fromUtf8(funcao.Nome.data(), int(funcao.Nome.size()));
     codigo += QStringLiteral("var %1 = %2.%1;\n").arg(nome, objeto);
   }
+  // Looked up at the call: a pre-render without rows has no such object.
+  codigo += QStringLiteral("function Campo(nome) { return %1.Campo(nome); }\n")
+                .arg(QString::fromLatin1(kObjetoCampos));
   codigo += QStringLiteral(
                 "function %1(codigo) {\n"
                 "  try {\n"

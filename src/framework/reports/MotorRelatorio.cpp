@@ -40,7 +40,7 @@ struct TCaixa {
 }  // namespace
 
 TMotorRelatorio::TMotorRelatorio(const QString& layout, TVXFerramentas& ferramentas)
-    : fFuncoes(new TFuncoesRelatorio(ferramentas, &fDono)) {
+    : fFuncoes(new TFuncoesRelatorio(ferramentas, &fDono)), fCampos(new TCamposRelatorio(&fDono)) {
   QString erro;
   int linha = 0;
   if (!fLayout.setContent(layout, false, &erro, &linha) || Conteudo(fLayout).isNull()) {
@@ -65,10 +65,16 @@ ORODocument& TMotorRelatorio::PreRenderizar() {
   if (!preRenderizador->isValid()) {
     throw ERelatorio("Layout de relatório inválido");
   }
-  preRenderizador->setDataSource(new TFonteDadosMemTable(fDados));
+  auto* fonte = new TFonteDadosMemTable(fDados);
+  preRenderizador->setDataSource(fonte);
   preRenderizador->setScriptSource(&fScripts);
   preRenderizador->registerScriptObject(fFuncoes, QString::fromLatin1(kObjetoFuncoes));
-  if (!preRenderizador->generateDocument() || !preRenderizador->document()) {
+  preRenderizador->registerScriptObject(fCampos, QString::fromLatin1(kObjetoCampos));
+  // The engine releases the rows when the document is done.
+  fCampos->SetFonte(fonte);
+  const bool gerado = preRenderizador->generateDocument() && preRenderizador->document();
+  fCampos->SetFonte(nullptr);
+  if (!gerado) {
     throw ERelatorio("Não foi possível gerar o relatório");
   }
   fPreRenderizador = std::move(preRenderizador);

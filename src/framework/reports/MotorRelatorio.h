@@ -6,6 +6,7 @@
 // PDF file (the engine's print renderer on a PDF printer).
 
 #include "db/MemTable.h"
+#include "framework/reports/CamposRelatorio.h"
 #include "framework/reports/FonteScriptRelatorio.h"
 #include "framework/reports/FuncoesRelatorio.h"
 
@@ -61,6 +62,7 @@ class TMotorRelatorio {
   db::MemTable fDados;
   QObject fDono;  // the parent of the objects the scripts see
   TFuncoesRelatorio* fFuncoes;
+  TCamposRelatorio* fCampos;  // the row being printed, for Campo(nome)
   TFonteScriptRelatorio fScripts;
   std::unique_ptr<KReportPreRenderer> fPreRenderizador;
 };
