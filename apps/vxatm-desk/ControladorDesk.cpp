@@ -3,6 +3,8 @@
 #include "atm/AtemLogFiltrosModel.h"
 #include "atm/AtemLogRepository.h"
 #include "atm/AtemSeguraRepository.h"
+#include "atm/AtemWebService.h"
+#include "atm/atem_web_service.h"
 #include "db/ColumnWidths.h"
 #include "db/Session.h"
 #include "db/Transaction.h"
@@ -20,7 +22,11 @@
 #include "schema/AtemConfiguracaoRepository.h"
 #include "schema/ValidacaoConfiguracao.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -107,6 +113,19 @@ std::unique_ptr<db::MemTable> Ordenada(
   }
   std::stable_sort(linhas.begin(), linhas.end(), menor);
   return std::make_unique<db::MemTable>(std::move(definicao), std::move(linhas));
+}
+
+// A day as the report's header writes it.
+std::string Dia(const DateTime& dia) {
+  return fmt::format("{:02d}/{:02d}/{:04d}", dia.day, dia.month, dia.year);
+}
+
+// A whole number of the log (transaction, invoice) as an integer; NULL stays.
+db::Value Numero(const db::Field& campo) {
+  if (campo.IsNull()) {
+    return {};
+  }
+  return static_cast<std::int64_t>(std::llround(campo.AsFloat()));
 }
 
 // NULL first, then by value; values of one column share a type.
@@ -475,6 +494,58 @@ TReenvio TControladorDesk::Reenviar(double numTransVenda, const std::string& tip
     transacao.Commit();
     return TReenvio::Enfileirado;
   });
+}
+
+// ---- report of the period's endorsements ----
+
+std::unique_ptr<db::MemTable> TControladorDesk::Averbacoes(const TFiltroLog& filtro) {
+  TFiltroLog aceitas = filtro;
+  aceitas.linhas = TFiltroLog::Linhas::Averbadas;
+  const auto log = Log(aceitas);
+  const std::string periodo = Texto("%s a %s", {Dia(filtro.inicio), Dia(filtro.fim)});
+  std::vector<db::MemTable::Column> colunas = {
+      {"DTLOG", db::FieldType::DateTime},        {"CODFILIAL", db::FieldType::String},
+      {"NUMTRANSVENDA", db::FieldType::Integer}, {"NUMNOTA", db::FieldType::Integer},
+      {"TIPOENVIO", db::FieldType::String},      {"NUMEROAVERBACAO", db::FieldType::String},
+      {"NOMESEGURADORA", db::FieldType::String}, {"CNPJSEGURADORA", db::FieldType::String},
+      {"VLRAVERBACAO", db::FieldType::Float},    {"PERIODO", db::FieldType::String},
+      {"OBSERVACAO", db::FieldType::String}};
+  std::vector<std::vector<db::Value>> linhas;
+  for (log->First(); !log->Eof(); log->Next()) {
+    const db::Field dtLog = log->FieldByName("DTLOG");
+    std::vector<db::Value> linha = {dtLog.IsNull() ? db::Value{} : db::Value(dtLog.AsDateTime()),
+                                    log->FieldByName("CODFILIAL").AsValue(),
+                                    Numero(log->FieldByName("NUMTRANSVENDA")),
+                                    Numero(log->FieldByName("NUMNOTA")),
+                                    log->FieldByName("TIPOENVIO").AsValue(),
+                                    {},
+                                    {},
+                                    {},
+                                    {},
+                                    periodo,
+                                    {}};
+    // One answer that does not read costs its own row's data only.
+    try {
+      const auto retorno = ATMLerRetorno(TextoDe(log->FieldByName("XMLRETORNO")));
+      const auto seguro = retorno ? TAtemWebService::DadosDoSeguro(*retorno) : std::nullopt;
+      if (seguro) {
+        linha[5] = seguro->NumeroAverbacao();
+        linha[6] = seguro->NomeSeguradora();
+        linha[7] = seguro->CNPJSeguradora();
+        linha[8] = seguro->ValorAverbado();
+      } else {
+        linha[10] = Texto("A resposta do AT&M não traz os dados do seguro.");
+      }
+    } catch (const std::exception& e) {
+      linha[10] = Texto("A resposta do AT&M não pôde ser lida: %s", {e.what()});
+    }
+    linhas.push_back(std::move(linha));
+  }
+  std::stable_sort(linhas.begin(), linhas.end(),
+                   [](const std::vector<db::Value>& a, const std::vector<db::Value>& b) {
+                     return std::tie(a[0], a[2]) < std::tie(b[0], b[2]);
+                   });
+  return std::make_unique<db::MemTable>(std::move(colunas), std::move(linhas));
 }
 
 // ---- queue ----

@@ -193,6 +193,21 @@ class TControladorDesk {
   // it; left alone when it is queued already.
   TReenvio Reenviar(double numTransVenda, const std::string& tipoEnvio);
 
+  // ---- report of the period's endorsements ----
+  // The endorsements the log accepted in the filter's period and branches
+  // (the filter's choice of rows is not read: refused rows never show),
+  // oldest first, each with the insurer's data as the write-back reads it
+  // from the row's answer. Columns DTLOG, CODFILIAL, NUMTRANSVENDA, NUMNOTA,
+  // TIPOENVIO, NUMEROAVERBACAO, NOMESEGURADORA, CNPJSEGURADORA, VLRAVERBACAO
+  // (a number), PERIODO (the period as the report's header shows it) and
+  // OBSERVACAO. An answer that does not read, or carries no insurer's data,
+  // leaves its row's insurer columns NULL and says why in OBSERVACAO; the
+  // other rows are read all the same.
+  std::unique_ptr<db::MemTable> Averbacoes(const TFiltroLog& filtro);
+  // The toolkit the desk works with (logged user, routine, permissions):
+  // the report functions read the user's name and the server's clock here.
+  framework::TVXFerramentas& Ferramentas() { return *fferramentas; }
+
   // ---- queue ----
   // Columns NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO; oldest first.
   std::unique_ptr<db::MemTable> Fila();

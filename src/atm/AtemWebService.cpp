@@ -619,22 +619,15 @@ TAtemWebService::TGravacao TAtemWebService::Gravar(TObjetos& objetos, const TIte
   gravacao.situacao = TSituacao::Averbado;
   // Accepted without insurance data: the item stays; the next pass finds the
   // log entry and removes it.
-  const SuccessProcesso* averbado = retorno->Averbado();
-  if (averbado->DadosSeguro().empty()) {
+  const std::optional<TAtemSeguroModel> seguro = DadosDoSeguro(*retorno);
+  if (!seguro) {
     return gravacao;
   }
-  const DadosSeguro& dados = *averbado->DadosSeguro().front();
-  TAtemSeguroModel seguro;
-  seguro.SetNumeroAverbacao(dados.NumeroAverbacao());
-  seguro.SetNumApolice(dados.NumApolice());
-  seguro.SetCNPJSeguradora(dados.CNPJSeguradora());
-  seguro.SetNomeSeguradora(dados.NomeSeguradora());
-  seguro.SetValorAverbado(LerValorAverbado(dados.ValorAverbado()));
   // Under a savepoint: a write-back that fails undoes only itself, and the
   // item's transaction goes on to record what AT&M answered.
   db::Savepoint escritaDoSeguro(fdblogin);
   try {
-    objetos.seguroRepository.Atualizar(nfsModel.NumTransVenda(), seguro);
+    objetos.seguroRepository.Atualizar(nfsModel.NumTransVenda(), *seguro);
     escritaDoSeguro.Release();
   } catch (const std::exception& e) {
     // None of the five columns is written.
@@ -645,6 +638,21 @@ TAtemWebService::TGravacao TAtemWebService::Gravar(TObjetos& objetos, const TIte
   remover();
   gravacao.removido = true;
   return gravacao;
+}
+
+std::optional<TAtemSeguroModel> TAtemWebService::DadosDoSeguro(const Retorno& retorno) {
+  const SuccessProcesso* averbado = retorno.Averbado();
+  if (averbado == nullptr || averbado->DadosSeguro().empty()) {
+    return std::nullopt;
+  }
+  const DadosSeguro& dados = *averbado->DadosSeguro().front();
+  TAtemSeguroModel seguro;
+  seguro.SetNumeroAverbacao(dados.NumeroAverbacao());
+  seguro.SetNumApolice(dados.NumApolice());
+  seguro.SetCNPJSeguradora(dados.CNPJSeguradora());
+  seguro.SetNomeSeguradora(dados.NomeSeguradora());
+  seguro.SetValorAverbado(LerValorAverbado(dados.ValorAverbado()));
+  return seguro;
 }
 
 std::string TAtemWebService::Mascarar(const TObjetos& objetos, std::string texto) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "atm/AtemSeguroModel.h"
 #include "atm/HTTPRIO.h"
 
 #include <cstddef>
@@ -141,6 +142,10 @@ class TAtemWebService {
   // comma is taken too), read the same whatever the process's locale;
   // 0 when the text is no number.
   static double LerValorAverbado(std::string_view texto);
+  // The insurer's data of an accepted answer as the write-back takes it:
+  // the first DadosSeguro of Averbado, its value read by LerValorAverbado.
+  // None when the answer has no Averbado or Averbado no DadosSeguro.
+  static std::optional<TAtemSeguroModel> DadosDoSeguro(const Retorno& retorno);
   // A transaction number as plain decimal text ("123", never "1e+09").
   static std::string TextoDoNumero(double numero);
 
