@@ -1,0 +1,259 @@
+// The desk's report "Averbações do período" printed by the engine through
+// the framework's print dialogue (TRelatorio::Emitir, without the option
+// dialog): a PDF read back with pdftotext (title, period, the user's name,
+// the server's day, the rows' values and the value in words, the page
+// count), the text file device, and a period without endorsements, which
+// prints nothing and says so.
+
+#include "AverbacoesFixture.h"
+#include "RelatorioAverbacoes.h"
+#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/uRelatorio.h"
+#include "framework/services/VXDialogos.h"
+#include "framework/toolkit/uFerramentas.h"
+#include "platform/TextFile.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Ler(const fs::path& arquivo) {
+  std::ifstream entrada(arquivo, std::ios::binary);
+  std::ostringstream texto;
+  texto << entrada.rdbuf();
+  return texto.str();
+}
+
+// The words of a text joined by single blanks.
+std::string Palavras(const std::string& texto) {
+  std::istringstream entrada(texto);
+  std::string palavra;
+  std::string junto;
+  while (entrada >> palavra) {
+    junto += (junto.empty() ? "" : " ") + palavra;
+  }
+  return junto;
+}
+
+// What a command writes.
+std::string Saida(const std::string& comando) {
+  std::unique_ptr<FILE, int (*)(FILE*)> saida(::popen(comando.c_str(), "r"), ::pclose);
+  if (!saida) {
+    return {};
+  }
+  std::string texto;
+  char bloco[4096];
+  std::size_t lidos = 0;
+  while ((lidos = std::fread(bloco, 1, sizeof bloco, saida.get())) > 0) {
+    texto.append(bloco, lidos);
+  }
+  return texto;
+}
+
+// The PDF's text in the order it was drawn (a wrapped field's lines stay
+// together), its words joined by single blanks.
+std::string TextoDoPdf(const fs::path& pdf) {
+  return Palavras(Saida("pdftotext -raw -enc UTF-8 '" + pdf.string() + "' - 2>&1"));
+}
+
+std::string DiaBr(const DateTime& dia) {
+  return fmt::format("{:02d}/{:02d}/{:04d}", dia.day, dia.month, dia.year);
+}
+
+class DeskRelatorioAverbacoes : public AverbacoesFixture {
+ protected:
+  void SetUp() override {
+    AverbacoesFixture::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    pasta_ = folder_.Path() / "relatorios";
+    fs::create_directories(pasta_ / "erp");
+    // The site's customised layouts would live here; there is none.
+    Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + (pasta_ / "erp").string() +
+         "/' WHERE NOME = 'CON_DIRORVALIS'");
+    log_ = EscreverLog();
+  }
+
+  // Prints the period's report to `dispositivo` as the desk does, without
+  // the option dialog.
+  void Imprimir(desk::TControladorDesk& desk, const desk::TFiltroLog& filtro,
+                const std::string& dispositivo, const fs::path& arquivo) {
+    framework::TRelatorio emissao(desk.Ferramentas());
+    desk::ImprimirAverbacoes(desk, emissao, filtro, dispositivo, arquivo.string(), false);
+  }
+
+  std::string NomeDoUsuario() {
+    return Text("SELECT NOME AS V FROM VXEMPR WHERE MATRICULA = " + std::to_string(kGerente));
+  }
+
+  fs::path pasta_;
+  std::vector<TLinhaLog> log_;
+  framework::TDialogosRoteiro dialogos_;
+};
+
+TEST_P(DeskRelatorioAverbacoes, ThePdfShowsTheHeaderTheRowsAndTheValuesInWords) {
+  auto& desk = Gerente(&dialogos_);
+  const DateTime antes = desk.Ferramentas().ObterDataHoraServidor();
+  const fs::path pdf = pasta_ / "averbacoes.pdf";
+  Imprimir(desk, Periodo(), "pdf", pdf);
+  const DateTime depois = desk.Ferramentas().ObterDataHoraServidor();
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(Ler(pdf).rfind("%PDF", 0), 0U);
+  const std::string texto = TextoDoPdf(pdf);
+
+  const auto contem = [&](const std::string& parte) {
+    EXPECT_NE(texto.find(parte), std::string::npos) << "missing: " << parte << "\n" << texto;
+  };
+  contem("Averbações do período");
+  contem("Período: 04/03/2024 a 06/03/2024");
+  const std::string usuario = NomeDoUsuario();
+  ASSERT_FALSE(usuario.empty());
+  contem("Usuário: " + usuario);
+  EXPECT_TRUE(texto.find("Emitido em " + DiaBr(antes)) != std::string::npos ||
+              texto.find("Emitido em " + DiaBr(depois)) != std::string::npos)
+      << texto;
+  contem("Página 1/1");
+  // The accepted rows of the period, with their values and in words.
+  for (const std::size_t i : {0U, 1U, 2U, 4U, 5U}) {
+    contem(std::to_string(log_[i].numTransVenda));
+    contem(log_[i].tipoEnvio);
+  }
+  contem("AVB-0001");
+  contem("Seguradora Alfa");
+  contem("1.234,50");
+  contem("UM MIL, DUZENTOS E TRINTA E QUATRO REAIS E CINQUENTA CENTAVOS");
+  contem("AVB-0002");
+  contem("Seguradora Beta");
+  contem("10,50");
+  contem("DEZ REAIS E CINQUENTA CENTAVOS");
+  // The rows whose answer gave no insurer's data say why.
+  contem("não pôde ser lida");
+  contem("Falha interna");
+  contem("não traz os dados do seguro");
+  // Neither the second insurer of an answer, nor the day before, nor a
+  // refusal.
+  for (const char* ausente : {"AVB-9999", "Seguradora Errada", "AVB-0000", "Recusado"}) {
+    EXPECT_EQ(texto.find(ausente), std::string::npos) << ausente << "\n" << texto;
+  }
+  EXPECT_TRUE(dialogos_.Mostrados().empty()) << dialogos_.Mostrados().front().Texto;
+  // One A4 page (portrait: the engine places the page footer of a landscape
+  // page below the paper).
+  const std::string info = Palavras(Saida("pdfinfo '" + pdf.string() + "' 2>&1"));
+  EXPECT_NE(info.find("Pages: 1 "), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size: 595 x 842 pts (A4)"), std::string::npos) << info;
+  // The print dialogue's copy of the standard layout is gone.
+  for (const auto& entrada : fs::directory_iterator(spool_)) {
+    EXPECT_NE(entrada.path().extension(), ".kreport") << entrada.path();
+  }
+}
+
+TEST_P(DeskRelatorioAverbacoes, EveryPageHasTheHeaderAndItsNumberOfAll) {
+  // Enough endorsements of one invoice for several pages, each value once.
+  const TLinhaLog& nota = log_.at(1);
+  constexpr int kLinhas = 90;
+  for (int i = 1; i <= kLinhas; ++i) {
+    db::Query q(*session);
+    q.SQL().Add(
+        "INSERT INTO VXINTEGRACAOATEMLOG (DTLOG, TIPOENVIO, XMLRETORNO, NUMTRANSVENDA, CODFILIAL) "
+        "VALUES (:D, 'AVERBARNFE', :X, :N, :F)");
+    q.ParamByName("D").SetAsDateTime(Dia(1).AddSeconds(i * 60));
+    q.ParamByName("X").SetAsString(
+        Averbado(Seguro(fmt::format("PAG-{:03d}", i), "Seguradora Gama", "1", "1")));
+    q.ParamByName("N").SetAsFloat(static_cast<double>(nota.numTransVenda));
+    q.ParamByName("F").SetAsString(nota.codFilial);
+    q.ExecSQL();
+  }
+  auto& desk = Gerente(&dialogos_);
+  const fs::path pdf = pasta_ / "paginas.pdf";
+  Imprimir(desk, Periodo(), "pdf", pdf);
+  const std::string info = Palavras(Saida("pdfinfo '" + pdf.string() + "' 2>&1"));
+  const auto inicio = info.find("Pages: ");
+  ASSERT_NE(inicio, std::string::npos) << info;
+  const int paginas = std::stoi(info.substr(inicio + 7));
+  ASSERT_GE(paginas, 2);
+  for (int pagina = 1; pagina <= paginas; ++pagina) {
+    const std::string numero = std::to_string(pagina);
+    const std::string texto = Palavras(Saida("pdftotext -raw -enc UTF-8 -f " + numero + " -l " +
+                                             numero + " '" + pdf.string() + "' - 2>&1"));
+    SCOPED_TRACE("page " + numero);
+    EXPECT_NE(texto.find("Averbações do período"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Período: 04/03/2024 a 06/03/2024"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Página " + numero + "/" + std::to_string(paginas)), std::string::npos)
+        << texto;
+  }
+  // No row lost or printed twice across the pages.
+  const std::string todas = TextoDoPdf(pdf);
+  for (int i = 1; i <= kLinhas; ++i) {
+    const std::string numero = fmt::format("PAG-{:03d}", i);
+    const auto primeira = todas.find(numero);
+    EXPECT_NE(primeira, std::string::npos) << numero;
+    EXPECT_EQ(todas.find(numero, primeira + 1), std::string::npos) << numero;
+  }
+}
+
+TEST_P(DeskRelatorioAverbacoes, TheTextFileHasOneLinePerRowInTheOrderOfTime) {
+  auto& desk = Gerente(&dialogos_);
+  const fs::path arquivo = pasta_ / "averbacoes.txt";
+  Imprimir(desk, Periodo(), "text", arquivo);
+  const std::string texto = FromCodePage(Ler(arquivo), AnsiCodePage());
+  std::vector<std::string> linhas;
+  std::istringstream entrada(texto);
+  for (std::string linha; std::getline(entrada, linha);) {
+    linhas.push_back(linha);
+  }
+  const auto linhaCom = [&](const std::string& parte) -> std::size_t {
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+      if (linhas[i].find(parte) != std::string::npos) {
+        return i;
+      }
+    }
+    ADD_FAILURE() << "no line with " << parte << "\n" << texto;
+    return linhas.size();
+  };
+  const std::size_t truncada = linhaCom("não pôde ser lida");
+  const std::size_t alfa = linhaCom("AVB-0001");
+  const std::size_t beta = linhaCom("AVB-0002");
+  const std::size_t falha = linhaCom("Falha interna");
+  const std::size_t semDados = linhaCom("não traz os dados do seguro");
+  EXPECT_LT(truncada, alfa);
+  EXPECT_LT(alfa, beta);
+  EXPECT_LT(beta, falha);
+  EXPECT_LT(falha, semDados);
+  ASSERT_LT(alfa, linhas.size());
+  const std::string linhaAlfa = Palavras(linhas[alfa]);
+  EXPECT_EQ(linhaAlfa,
+            Palavras(log_[1].codFilial + " " + std::to_string(log_[1].numTransVenda) + " " +
+                     log_[1].tipoEnvio +
+                     " AVB-0001 Seguradora Alfa 1.234,50 UM MIL, DUZENTOS E TRINTA E QUATRO REAIS "
+                     "E CINQUENTA CENTAVOS"));
+  EXPECT_NE(texto.find("Averbações do período"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Usuário: " + NomeDoUsuario()), std::string::npos) << texto;
+  EXPECT_TRUE(dialogos_.Mostrados().empty()) << dialogos_.Mostrados().front().Texto;
+}
+
+TEST_P(DeskRelatorioAverbacoes, AnEmptyPeriodPrintsNothingAndSaysSo) {
+  auto& desk = Gerente(&dialogos_);
+  desk::TFiltroLog vazio;
+  vazio.inicio = Dia(10);
+  vazio.fim = Dia(12);
+  const fs::path pdf = pasta_ / "vazio.pdf";
+  Imprimir(desk, vazio, "pdf", pdf);
+  EXPECT_FALSE(fs::exists(pdf));
+  ASSERT_EQ(dialogos_.Mostrados().size(), 1U);
+  EXPECT_EQ(dialogos_.Mostrados()[0].Texto, "Não existem dados a serem impressos!");
+}
+
+}  // namespace
+
+VX_INSTANTIATE_ENGINE_TESTS(DeskRelatorioAverbacoes);
+
+}  // namespace vx::test
