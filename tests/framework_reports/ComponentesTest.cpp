@@ -716,6 +716,30 @@ TEST_F(ComponentesRenderTest, TheChangesShowInTheRenderedText) {
   const int primeira = depois.indexOf(QStringLiteral("primeira"));
   ASSERT_GE(primeira, 0) << todos;
   EXPECT_EQ(depois.indexOf(QStringLiteral("segunda"), primeira), primeira + 1) << todos;
+
+  // The report prints the layout it now holds to the text device.
+  relatorioMotor.SetDados(Linhas());
+  framework::TConfiguracaoImpressao configuracao;
+  configuracao.Dispositivo = "text";
+  configuracao.ArquivoTexto = pasta + "/relatorio.txt";
+  relatorioMotor.Imprimir(configuracao);
+  std::vector<std::string> linhas;
+  std::istringstream entrada(Ler(configuracao.ArquivoTexto));
+  for (std::string linha; std::getline(entrada, linha);) {
+    if (linha.find("10") != std::string::npos && linha.find("outro") != std::string::npos) {
+      linhas.push_back(linha);
+    }
+  }
+  ASSERT_EQ(linhas.size(), 4U) << Ler(configuracao.ArquivoTexto);
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
+    // Each row: its document, then the column the field now shows.
+    const std::size_t doc = linhas[i].find(std::to_string(101 + i));
+    const std::size_t outro = linhas[i].find("outro" + std::to_string(i));
+    ASSERT_NE(doc, std::string::npos) << linhas[i];
+    ASSERT_NE(outro, std::string::npos) << linhas[i];
+    EXPECT_LT(doc, outro) << linhas[i];
+    EXPECT_EQ(linhas[i].find("nome"), std::string::npos) << linhas[i];
+  }
   EXPECT_TRUE(vigia.Fechados().isEmpty());
 }
 
