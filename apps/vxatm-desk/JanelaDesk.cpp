@@ -2,6 +2,9 @@
 
 #include "ControladorDesk.h"
 #include "ModeloTabela.h"
+#include "RelatorioAverbacoes.h"
+#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/uRelatorio.h"
 #include "framework/search/DataSetPesquisa.h"
 #include "framework/search/Pesquisar.h"
 #include "framework/services/ContextoRotina.h"
@@ -614,10 +617,13 @@ QWidget* TJanelaDesk::PaginaLog() {
   preencher->setEnabled(fcontrolador.PodeReenviar());
   connect(reenviar, &QPushButton::clicked, this, [this] { Reenviar(); });
   connect(preencher, &QPushButton::clicked, this, [this] { PreencherSeguro(); });
+  auto* imprimir = Botao("btImprimirAverbacoes", "Imprimir averbações do período");
+  connect(imprimir, &QPushButton::clicked, this, [this] { ImprimirAverbacoes(); });
   auto* botoes = new QHBoxLayout;
   botoes->addWidget(reenviar);
   botoes->addWidget(preencher);
   botoes->addStretch();
+  botoes->addWidget(imprimir);
 
   auto* layout = new QVBoxLayout(pagina);
   layout->addLayout(filtros);
@@ -632,15 +638,36 @@ QWidget* TJanelaDesk::PaginaLog() {
   return pagina;
 }
 
-void TJanelaDesk::PesquisarLog() {
+TFiltroLog TJanelaDesk::FiltroDoLog() const {
   TFiltroLog filtro;
   filtro.inicio = DeData(fdtInicio->date());
   filtro.fim = DeData(fdtFim->date());
   filtro.filiais = DeQt(fedFiliaisLog->text());
   filtro.linhas = static_cast<TFiltroLog::Linhas>(fcbLinhas->currentIndex());
+  return filtro;
+}
+
+void TJanelaDesk::PesquisarLog() {
+  const TFiltroLog filtro = FiltroDoLog();
   Executar([&] { fmodeloLog->Carregar(fcontrolador.Log(filtro)); });
   fgradeLog->resizeColumnsToContents();
   fmmResposta->clear();
+}
+
+void TJanelaDesk::ImprimirAverbacoes() {
+  const TFiltroLog filtro = FiltroDoLog();
+  try {
+    Executar([&] {
+      auto& emissao = femissao != nullptr
+                          ? *femissao
+                          : framework::TRelatorio::GetInstance(&fcontrolador.Ferramentas());
+      desk::ImprimirAverbacoes(fcontrolador, emissao, filtro,
+                               std::string(framework::TRelatorioMotor::kDispositivoTela), {}, true);
+    });
+  } catch (const std::exception& e) {
+    // The engine, a device or a dialog the print could not have.
+    flinguas.Erro("Não foi possível imprimir o relatório: %s", {std::string(e.what())});
+  }
 }
 
 int TJanelaDesk::LinhaDoLog() const {

@@ -27,6 +27,7 @@ class QTableWidget;
 namespace vx::framework {
 class TDataSetPesquisa;
 class TPesquisar;
+class TRelatorio;
 class TVXLinguas;
 }  // namespace vx::framework
 
@@ -38,6 +39,7 @@ namespace vx::desk {
 
 class TControladorDesk;
 class TModeloTabela;
+struct TFiltroLog;
 
 class TJanelaDesk : public QMainWindow {
  public:
@@ -48,6 +50,10 @@ class TJanelaDesk : public QMainWindow {
 
   // Reads every page from the database again.
   void Recarregar();
+
+  // The print dialogue the window's reports go through (not owned); none,
+  // the default: the process's, made with the desk's toolkit.
+  void SetEmissao(framework::TRelatorio* emissao) { femissao = emissao; }
 
   QTabWidget* Paginas() const { return fpaginas; }
   TModeloTabela* ModeloLog() const { return fmodeloLog; }
@@ -74,7 +80,12 @@ class TJanelaDesk : public QMainWindow {
   void GravarFiliais();
   void CarregarFiltro();
   void GravarFiltro();
+  // The log page's period, branches and choice of rows.
+  TFiltroLog FiltroDoLog() const;
   void PesquisarLog();
+  // The report of the period's endorsements, through the framework's print
+  // dialogue.
+  void ImprimirAverbacoes();
   void MostrarResposta();
   void Reenviar();
   void PreencherSeguro();
@@ -97,6 +108,7 @@ class TJanelaDesk : public QMainWindow {
 
   TControladorDesk& fcontrolador;
   framework::TVXLinguas& flinguas;
+  framework::TRelatorio* femissao = nullptr;
   QTabWidget* fpaginas = nullptr;
 
   QLineEdit* fedEndereco = nullptr;

@@ -3,6 +3,9 @@
 //   vxatm-desk [--matricula N] [--rotina N] [--spool DIR] [--captura DIR] [--] USER - SERVER OWNER
 //
 // The password: "-" reads VX_DB_PASSWORD, else one line of standard input.
+// --relatorio-pdf FILE prints the report of the endorsements of the log
+// page's default period (the last days up to today) to a PDF without
+// showing a window, and ends.
 // --captura DIR writes one PNG per page of the window into DIR and ends
 // (screenshots, also under the offscreen platform). --telas shows each page
 // in turn and asks for its picture with the line "vx-screenshot: NAME",
@@ -10,6 +13,9 @@
 
 #include "ControladorDesk.h"
 #include "JanelaDesk.h"
+#include "RelatorioAverbacoes.h"
+#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/uRelatorio.h"
 #include "framework/services/ContextoRotina.h"
 #include "framework/services/VXLinguas.h"
 #include "ui/DialogosQt.h"
@@ -19,6 +25,8 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -28,9 +36,10 @@ namespace {
 
 constexpr const char* kUso =
     "usage: vxatm-desk [--matricula N] [--perfil N] [--rotina N] [--spool DIR] [--captura DIR] "
-    "[--telas] [--] USER - SERVER OWNER\n"
+    "[--telas] [--relatorio-pdf FILE] [--] USER - SERVER OWNER\n"
     "  the password \"-\" is read from VX_DB_PASSWORD, else from standard input;\n"
-    "  the routine is 5914 unless --rotina says otherwise.\n";
+    "  the routine is 5914 unless --rotina says otherwise;\n"
+    "  --relatorio-pdf FILE prints the endorsements of the last days to FILE and ends.\n";
 
 // Writes every page of the window as DIR/NN-name.png.
 int Capturar(vx::desk::TJanelaDesk& janela, const QString& pasta) {
@@ -70,15 +79,51 @@ int PedirTelas(vx::desk::TJanelaDesk& janela) {
   return 0;
 }
 
+// The report of the log page's default period to a PDF, as the desk's
+// print action makes it, with the standard layout; the messages it would
+// have shown go to standard error.
+int ImprimirPdf(vx::desk::TControladorDesk& controlador, const std::string& arquivo,
+                const vx::framework::TDialogosRoteiro& mensagens) {
+  std::error_code ignorado;
+  std::filesystem::remove(arquivo, ignorado);
+  try {
+    auto& emissao = vx::framework::TRelatorio::GetInstance(&controlador.Ferramentas());
+    vx::desk::ImprimirAverbacoes(controlador, emissao, controlador.FiltroLogPadrao(),
+                                 std::string(vx::framework::TRelatorioMotor::kDispositivoPdf),
+                                 arquivo, false);
+  } catch (const std::exception& e) {
+    std::cerr << "vxatm-desk: " << e.what() << "\n";
+    return 1;
+  }
+  for (const auto& mensagem : mensagens.Mostrados()) {
+    std::cerr << "vxatm-desk: " << mensagem.Texto << "\n";
+  }
+  if (!std::filesystem::exists(arquivo, ignorado)) {
+    return 1;
+  }
+  std::cout << arquivo << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A PDF needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--relatorio-pdf") == 0 &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+  }
   QApplication aplicacao(argc, argv);  // takes Qt's own options out of argv
   vx::ui::TDialogosQt dialogos;
   vx::framework::TDialogos::SetPadrao(&dialogos);
+  // Without a window, the messages are recorded and written out.
+  vx::framework::TDialogosRoteiro mensagens;
 
   // Our own option, taken out before the routine's command line is read.
   std::optional<QString> captura;
+  std::optional<std::string> relatorioPdf;
   bool telas = false;
   std::vector<char*> argumentos{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -86,6 +131,8 @@ int main(int argc, char** argv) {
       telas = true;
     } else if (std::string(argv[i]) == "--captura" && i + 1 < argc) {
       captura = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::string(argv[i]) == "--relatorio-pdf" && i + 1 < argc) {
+      relatorioPdf = argv[++i];
     } else if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
       std::cout << kUso;
       return 0;
@@ -97,7 +144,11 @@ int main(int argc, char** argv) {
   try {
     auto contexto = vx::framework::TContextoRotina::DaLinhaDeComando(
         static_cast<int>(argumentos.size()), argumentos.data());
-    contexto.SetDialogos(&dialogos);
+    if (relatorioPdf) {
+      contexto.SetDialogos(&mensagens);
+    } else {
+      contexto.SetDialogos(&dialogos);
+    }
     if (!contexto.TemLogin()) {
       std::cerr << kUso;
       return 1;
@@ -106,6 +157,12 @@ int main(int argc, char** argv) {
     vx::desk::TControladorDesk controlador(contexto);
     auto& linguas = contexto.Linguas();
     const auto avisos = controlador.Iniciar();
+    if (relatorioPdf) {
+      for (const auto& aviso : avisos) {
+        std::cerr << "vxatm-desk: " << aviso << "\n";
+      }
+      return ImprimirPdf(controlador, *relatorioPdf, mensagens);
+    }
     vx::desk::TJanelaDesk janela(controlador, linguas);
     dialogos.SetPrincipal(&janela);
     if (captura) {
@@ -126,7 +183,7 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "vxatm-desk: " << e.what() << "\n";
-    if (!captura && !telas) {
+    if (!captura && !telas && !relatorioPdf) {
       vx::framework::TVXLinguas(&dialogos).Erro("%s", {std::string(e.what())});
     }
     return 1;

@@ -7,6 +7,9 @@
 #include "DeskFixture.h"
 #include "JanelaDesk.h"
 #include "ModeloTabela.h"
+#include "framework/reports/MotorRelatorio.h"
+#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/uRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "platform/TextFile.h"
@@ -377,6 +380,63 @@ TEST_P(DeskJanela, TheLogShowsTheRawAnswerAndResendsARefusedDocument) {
   Clicar("btReenviar");
   EXPECT_NE(UltimoDialogo().Texto.find("já está na fila"), std::string::npos);
   EXPECT_EQ(QueueSize(), 1);
+}
+
+// The option dialog of the print dialogue: prints the standard layout.
+class TDialogoImprimePadrao : public framework::TDialogoOpcoesRelatorio {
+ public:
+  void OcultarCancelar() override {}
+  void SelecionarOpcao(int) override {}
+  int Executar() override { return framework::acImprimirPadrao; }
+};
+
+// The preview: keeps the text of the report it was asked to show.
+class TPreviewGravado : public framework::TSaidaInterativa {
+ public:
+  explicit TPreviewGravado(std::vector<std::string>& textos) : fTextos(textos) {}
+  void Visualizar(framework::TMotorRelatorio& motor, const framework::TConfiguracaoImpressao&,
+                  const std::string&) override {
+    fTextos.push_back(framework::TMotorRelatorio::Texto(motor.PreRenderizar()));
+  }
+  void ImprimirNaImpressora(framework::TMotorRelatorio&, const framework::TConfiguracaoImpressao&,
+                            const std::string&, const std::string&) override {
+    ADD_FAILURE() << "printed instead of previewed";
+  }
+
+ private:
+  std::vector<std::string>& fTextos;
+};
+
+// The process's print dialogue keeps the first toolkit that asks for it;
+// each test gives the window one of its own.
+TEST_P(DeskJanela, PrintsThePeriodsEndorsementsThroughThePrintDialogue) {
+  auto& desk = Gerente(&dialogos_);
+  framework::TRelatorio emissao(desk.Ferramentas());
+  Janela(desk).SetEmissao(&emissao);
+  // Without the report windows the action fails with an error message.
+  Clicar("btImprimirAverbacoes");
+  ASSERT_EQ(dialogos_.Mostrados().size(), 1U);
+  EXPECT_EQ(UltimoDialogo().Tipo, framework::TMsgDlgType::mtError);
+  EXPECT_NE(UltimoDialogo().Texto.find("Não foi possível imprimir o relatório"), std::string::npos)
+      << UltimoDialogo().Texto;
+
+  // With them, the standard layout is previewed over the page's period.
+  std::vector<std::string> textos;
+  emissao.SetFabricaDialogo([] { return std::make_unique<TDialogoImprimePadrao>(); });
+  framework::TRelatorioMotor::RegistrarSaidaInterativa(
+      [&textos] { return std::make_unique<TPreviewGravado>(textos); });
+  struct Desfazer {
+    ~Desfazer() { framework::TRelatorioMotor::RegistrarSaidaInterativa({}); }
+  } desfazer;
+  Clicar("btImprimirAverbacoes");
+  EXPECT_EQ(dialogos_.Mostrados().size(), 1U) << UltimoDialogo().Texto;
+  ASSERT_EQ(textos.size(), 1U);
+  EXPECT_NE(textos[0].find("Averbações do período"), std::string::npos) << textos[0];
+  const std::string numero = std::to_string(
+      Scalar("SELECT CAST(MIN(NUMTRANSVENDA) AS INTEGER) AS N FROM VXINTEGRACAOATEMLOG WHERE "
+             "CODERROATEM IS NULL"));
+  EXPECT_NE(textos[0].find(numero), std::string::npos) << numero << "\n" << textos[0];
+  EXPECT_NE(textos[0].find("REAIS"), std::string::npos) << textos[0];
 }
 
 TEST_P(DeskJanela, AUserWithoutTheControlsGetsReadOnlyPages) {

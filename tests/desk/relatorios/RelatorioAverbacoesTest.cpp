@@ -200,7 +200,7 @@ TEST_P(DeskRelatorioAverbacoes, EveryPageHasTheHeaderAndItsNumberOfAll) {
   }
 }
 
-TEST_P(DeskRelatorioAverbacoes, TheTextFileHasOneLinePerRowInTheOrderOfTime) {
+TEST_P(DeskRelatorioAverbacoes, TheTextFileHasTheRowsInTheOrderOfTime) {
   auto& desk = Gerente(&dialogos_);
   const fs::path arquivo = pasta_ / "averbacoes.txt";
   Imprimir(desk, Periodo(), "text", arquivo);
@@ -228,13 +228,15 @@ TEST_P(DeskRelatorioAverbacoes, TheTextFileHasOneLinePerRowInTheOrderOfTime) {
   EXPECT_LT(alfa, beta);
   EXPECT_LT(beta, falha);
   EXPECT_LT(falha, semDados);
-  ASSERT_LT(alfa, linhas.size());
-  const std::string linhaAlfa = Palavras(linhas[alfa]);
-  EXPECT_EQ(linhaAlfa,
+  // A row: its values on one line, the endorsement number on the next.
+  const std::size_t linhaAlfa = linhaCom("Seguradora Alfa");
+  ASSERT_LT(linhaAlfa + 1, linhas.size());
+  EXPECT_EQ(Palavras(linhas[linhaAlfa]),
             Palavras(log_[1].codFilial + " " + std::to_string(log_[1].numTransVenda) + " " +
                      log_[1].tipoEnvio +
-                     " AVB-0001 Seguradora Alfa 1.234,50 UM MIL, DUZENTOS E TRINTA E QUATRO REAIS "
-                     "E CINQUENTA CENTAVOS"));
+                     " Seguradora Alfa 1.234,50 UM MIL, DUZENTOS E TRINTA E QUATRO REAIS E "
+                     "CINQUENTA CENTAVOS"));
+  EXPECT_EQ(Palavras(linhas[linhaAlfa + 1]), "AVB-0001");
   EXPECT_NE(texto.find("Averbações do período"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Usuário: " + NomeDoUsuario()), std::string::npos) << texto;
   EXPECT_TRUE(dialogos_.Mostrados().empty()) << dialogos_.Mostrados().front().Texto;
