@@ -1,6 +1,7 @@
 #include "framework/reports/MotorRelatorio.h"
 
 #include "framework/reports/FonteDadosMemTable.h"
+#include "framework/reports/ScriptLayout.h"
 #include "platform/TextFile.h"
 
 #include <KReport3/KReportPreRenderer>
@@ -51,6 +52,12 @@ TMotorRelatorio::TMotorRelatorio(const QString& layout, TVXFerramentas& ferramen
   }
   QDomElement conteudo = Conteudo(fLayout);
   ProtegerExpressoes(conteudo);
+  // The script the layout carries runs under the name the layout gives it.
+  const QString codigo = CodigoScriptLayout(conteudo);
+  if (!codigo.isEmpty()) {
+    GravarCodigoScriptLayout(conteudo, codigo);
+    fScripts.DefinirScript(NomeScriptLayout(conteudo), codigo);
+  }
 }
 
 TMotorRelatorio::~TMotorRelatorio() = default;
