@@ -70,10 +70,10 @@ bool MostrarDialogoImpressao(QPrinter& impressora, int paginas, QWidget* pai);
 // with the engine's print renderer. Throws ERelatorio when it cannot.
 void ImprimirDocumento(ORODocument& documento, QPrinter& impressora);
 
-// The preview window. Its tool bar's buttons: kBotao... below; the zoom list offers the
-// page's width, the whole page and percentages; the search box finds the
-// next page (after the one shown, wrapping round to the first) whose text
-// has the text, in any letter case.
+// The preview window. Its tool bar's buttons: kBotao... below; the zoom
+// list offers the page's width, the whole page and percentages; the search
+// box finds the next page (after the one shown, wrapping round to the
+// first) whose text has the text, in any letter case.
 class TfrmPreviewRelatorio : public QDialog {
   Q_OBJECT
 
@@ -119,7 +119,12 @@ class TfrmPreviewRelatorio : public QDialog {
   // so) when no page has it.
   bool Pesquisar(const QString& texto);
 
-  // What the buttons do.
+  // What the buttons do; a failure is shown as an error and the preview
+  // goes on. Imprimir: the system's print dialog on the default printer,
+  // then the print. SalvarPdf: a file dialog proposing the document's name
+  // + ".pdf". EnviarEmail: the PDF, named as the settings' ArquivoEmail,
+  // in a new folder only the user can read, handed to "xdg-email --attach"
+  // (the folder stays: the mail client reads the file when it pleases).
   void Imprimir();
   void SalvarPdf();
   void EnviarEmail();
