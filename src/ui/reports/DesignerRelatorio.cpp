@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -153,11 +154,26 @@ TfrmDesignerRelatorio::TfrmDesignerRelatorio(const std::string& layout, TSalvar 
   connect(inserir, &QPushButton::clicked, this,
           [this] { FuncaoEscolhida(fFuncoes->currentItem()); });
 
+  // The chosen function's whole declaration, which the list's column cuts.
+  auto* declaracao = new QLabel;
+  declaracao->setObjectName(QStringLiteral("lblDeclaracao"));
+  declaracao->setWordWrap(true);
+  declaracao->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  connect(fFuncoes, &QTreeWidget::currentItemChanged, declaracao,
+          [declaracao](QTreeWidgetItem* atual, QTreeWidgetItem*) {
+            declaracao->setText(atual ? atual->text(1) : QString());
+          });
+  auto* listaFuncoes = new QWidget;
+  auto* colunaFuncoes = new QVBoxLayout(listaFuncoes);
+  colunaFuncoes->setContentsMargins(0, 0, 0, 0);
+  colunaFuncoes->addWidget(fFuncoes, 1);
+  colunaFuncoes->addWidget(declaracao);
+
   auto* paginaScript = new QWidget;
   auto* colunaScript = new QVBoxLayout(paginaScript);
   colunaScript->setContentsMargins(0, 0, 0, 0);
   auto* divisaoScript = new QSplitter(Qt::Vertical);
-  divisaoScript->addWidget(fFuncoes);
+  divisaoScript->addWidget(listaFuncoes);
   divisaoScript->addWidget(fScript);
   colunaScript->addWidget(divisaoScript);
   colunaScript->addWidget(inserir, 0, Qt::AlignLeft);
@@ -173,6 +189,7 @@ TfrmDesignerRelatorio::TfrmDesignerRelatorio(const std::string& layout, TSalvar 
   fDivisao->addWidget(abas);
   fDivisao->setStretchFactor(0, 3);
   fDivisao->setStretchFactor(1, 1);
+  fDivisao->setSizes({760, 460});
 
   auto* salvarBotao = new QPushButton(QStringLiteral("Salvar"));
   salvarBotao->setObjectName(QStringLiteral("btnSalvar"));

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QDomDocument>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -203,6 +204,11 @@ TEST_F(DesignerRelatorioTest, TheFunctionListHoldsOurTwentyThreeFunctionsWithThe
     EXPECT_EQ(categoria->child(i)->text(0).toStdString(), esperadas[i].first);
     EXPECT_EQ(categoria->child(i)->text(1).toStdString(), esperadas[i].second);
   }
+  // The chosen function's declaration is shown whole under the list.
+  const auto* declaracao = janela->findChild<QLabel*>(QStringLiteral("lblDeclaracao"));
+  ASSERT_NE(declaracao, nullptr);
+  janela->ListaFuncoes().setCurrentItem(categoria->child(2));
+  EXPECT_EQ(declaracao->text().toStdString(), esperadas[2].second);
 }
 
 TEST(ChamadaFuncaoRelatorio, NamesTheArgumentsAsTheDeclarationDoes) {
