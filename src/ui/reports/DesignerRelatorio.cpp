@@ -217,7 +217,13 @@ TfrmDesignerRelatorio::TfrmDesignerRelatorio(const std::string& layout, TSalvar 
   fDesigner->setModified(false);
 }
 
-TfrmDesignerRelatorio::~TfrmDesignerRelatorio() = default;
+TfrmDesignerRelatorio::~TfrmDesignerRelatorio() {
+  // The designer goes before the script source it was given, which is a
+  // member and would go first; the editor lets go of the design's
+  // properties before they do.
+  fPropriedades->changeSet(nullptr);
+  delete fDesigner;
+}
 
 void TfrmDesignerRelatorio::MontarFuncoes() {
   auto* categoria = new QTreeWidgetItem(fFuncoes, {Q(framework::kCategoriaFuncoesRelatorio)});

@@ -257,17 +257,21 @@ TEST_F(DesignerRelatorioTest, AFunctionChosenFromTheListGoesIntoTheSavedScript) 
 }
 
 TEST_F(DesignerRelatorioTest, ClosingAsksToSaveOnlyWhenSomethingChanged) {
+  enum class Como { Botao, JanelaFechada, Esc };
   struct Caso {
     const char* nome;
     bool alterar;
+    Como como;
     std::deque<TModalResult> respostas;
     std::size_t perguntas;
     std::size_t salvos;
   };
   const std::vector<Caso> casos = {
-      {"unchanged", false, {}, 0, 0},
-      {"changed, No", true, {TModalResult::mrNo}, 1, 0},
-      {"changed, Yes", true, {TModalResult::mrYes}, 1, 1},
+      {"unchanged", false, Como::Botao, {}, 0, 0},
+      {"changed, No", true, Como::Botao, {TModalResult::mrNo}, 1, 0},
+      {"changed, Yes", true, Como::Botao, {TModalResult::mrYes}, 1, 1},
+      {"changed, the window closed, No", true, Como::JanelaFechada, {TModalResult::mrNo}, 1, 0},
+      {"changed, Esc, Yes", true, Como::Esc, {TModalResult::mrYes}, 1, 1},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -281,7 +285,17 @@ TEST_F(DesignerRelatorioTest, ClosingAsksToSaveOnlyWhenSomethingChanged) {
     if (caso.alterar) {
       janela->EditorScript().setPlainText(QStringLiteral("var x = 1;"));
     }
-    Clicar(*janela, "btnFechar");
+    switch (caso.como) {
+      case Como::Botao:
+        Clicar(*janela, "btnFechar");
+        break;
+      case Como::JanelaFechada:
+        janela->close();
+        break;
+      case Como::Esc:
+        QTest::keyClick(janela.get(), Qt::Key_Escape);
+        break;
+    }
     EXPECT_FALSE(janela->isVisible());
     ASSERT_EQ(dialogos.Mostrados().size(), caso.perguntas);
     if (caso.perguntas > 0) {
