@@ -19,6 +19,7 @@
 #include "framework/services/ContextoRotina.h"
 #include "framework/services/VXLinguas.h"
 #include "ui/DialogosQt.h"
+#include "ui/reports/RelatoriosQt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -165,6 +166,9 @@ int main(int argc, char** argv) {
     }
     vx::desk::TJanelaDesk janela(controlador, linguas);
     dialogos.SetPrincipal(&janela);
+    // The print dialogue's windows: the option dialog, the designer and the
+    // preview.
+    vx::ui::IniciarRelatoriosQt(controlador.Ferramentas(), &janela, &linguas);
     if (captura) {
       janela.show();
       return Capturar(janela, *captura);

@@ -1,0 +1,153 @@
+// The report object joined to the report windows: one print dialogue
+// through the Qt option dialog, the Qt designer and the Qt preview, each
+// seen as the modal window it opens, with the report's text on the preview's
+// pages (SQLite and PostgreSQL).
+
+#include "ui/reports/RelatoriosQt.h"
+
+#include "db/MemTable.h"
+#include "erp-sample/RoutineSchema.h"
+#include "framework/reports/MotorRelatorio.h"
+#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/uRelatorio.h"
+#include "framework/services/VXDialogos.h"
+#include "framework/services/VXLinguas.h"
+#include "framework/toolkit/uFerramentas.h"
+#include "support/AtendenteModal.h"
+#include "support/TestDatabase.h"
+#include "ui/TextoQt.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::ClicarBotao;
+using teste::TAtendenteModal;
+
+const char* const kLayout =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE kexireport>\n<kexireport>\n"
+    "<report:content xmlns:report=\"http://kexi-project.org/report/2.0\" "
+    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\">\n"
+    "<report:title>Documentos</report:title>\n"
+    "<report:page-style report:print-orientation=\"portrait\" fo:margin-bottom=\"1cm\" "
+    "fo:margin-top=\"1cm\" fo:margin-left=\"1cm\" fo:margin-right=\"1cm\" "
+    "report:page-size=\"A4\">predefined</report:page-style>\n"
+    "<report:body><report:detail><report:section svg:height=\"1cm\" "
+    "report:section-type=\"detail\">\n"
+    "<report:field report:name=\"campo\" report:item-data-source=\"DOC\" "
+    "report:horizontal-align=\"left\" report:vertical-align=\"top\" report:z-index=\"1\" "
+    "svg:x=\"0.5cm\" svg:y=\"0.2cm\" svg:width=\"5cm\" svg:height=\"0.5cm\">"
+    "<report:text-style fo:font-size=\"10\" fo:font-family=\"DejaVu Sans Mono\" "
+    "fo:foreground-color=\"#000000\" fo:background-color=\"#ffffff\" "
+    "fo:background-opacity=\"0%\"/></report:field>\n"
+    "</report:section></report:detail></report:body>\n</report:content>\n</kexireport>\n";
+
+class RelatoriosQtTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    char pasta[] = "/tmp/vx-relatoriosqt-XXXXXX";
+    ASSERT_NE(::mkdtemp(pasta), nullptr);
+    raiz = pasta;
+    fs::create_directories(raiz + "/spool");
+    sample::CreateRoutineTables(*session);
+    Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + raiz + "/' WHERE NOME = 'CON_DIRORVALIS'");
+    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+    ferramentas->SetCodRotina(1402);
+    ferramentas->SetDiretorioSpool(raiz + "/spool/");
+    ferramentas->SetVXLinguas(&linguas);
+    relatorio = std::make_unique<framework::TRelatorio>(*ferramentas);
+    ConfigurarRelatorioQt(*relatorio, &janela, &linguas);
+  }
+  void TearDown() override {
+    framework::TRelatorioMotor::RegistrarSaidaInterativa({});
+    relatorio.reset();
+    ferramentas.reset();
+    std::error_code ignorado;
+    fs::remove_all(raiz, ignorado);
+    EngineTest::TearDown();
+  }
+
+  std::string raiz;
+  QWidget janela;
+  framework::TDialogosRoteiro dialogos;
+  framework::TVXLinguas linguas{&dialogos};
+  std::unique_ptr<framework::TVXFerramentas> ferramentas;
+  std::unique_ptr<framework::TRelatorio> relatorio;
+};
+
+TEST_P(RelatoriosQtTest, ThePrintDialogueRunsThroughTheQtWindows) {
+  framework::TRelatorioMotor report(kLayout, *ferramentas);
+  report.SetDados(db::MemTable({{"DOC", db::FieldType::Integer}}, {{db::Value(int64_t{4711})}}));
+  report.SetNomeDocumento("Documentos");
+
+  std::vector<QString> abertas;
+  QString paginas;
+  TAtendenteModal atendente;
+  // Edit the customised layout: the designer opens and closes unchanged.
+  atendente.Quando([&](QWidget& modal) {
+    abertas.push_back(modal.objectName());
+    EXPECT_EQ(modal.parentWidget(), &janela);
+    modal.findChildren<QRadioButton*>().at(framework::acAlterarLayout)->setChecked(true);
+    ClicarBotao(modal, ParaQt(framework::kCaptionConfirmar));
+  });
+  atendente.Quando([&](QWidget& modal) {
+    abertas.push_back(modal.objectName());
+    ClicarBotao(modal, QStringLiteral("Fechar"));
+  });
+  // Then print the standard layout: the preview shows it.
+  atendente.Quando([&](QWidget& modal) {
+    abertas.push_back(modal.objectName());
+    modal.findChildren<QRadioButton*>().at(framework::acImprimirPadrao)->setChecked(true);
+    ClicarBotao(modal, ParaQt(framework::kCaptionConfirmar));
+  });
+  atendente.Quando([&](QWidget& modal) {
+    abertas.push_back(modal.objectName());
+    if (auto* rotulo = modal.findChild<QLabel*>(QStringLiteral("lblPaginas"))) {
+      paginas = rotulo->text();
+    }
+    modal.findChild<QAction*>(QStringLiteral("acFechar"))->trigger();
+  });
+
+  relatorio->Emitir(report, "DOCS", 0, false, "screen", {}, true, true, true);
+
+  EXPECT_EQ(atendente.Atendidos(), 4);
+  EXPECT_EQ(abertas, (std::vector<QString>{"frmRelatorio", "frmDesignerRelatorio", "frmRelatorio",
+                                           "frmPreviewRelatorio"}));
+  EXPECT_TRUE(paginas.contains(QStringLiteral("1 de 1"))) << paginas.toStdString();
+  // The designer was opened on the customised layout, which the restore
+  // step wrote from the standard one.
+  EXPECT_TRUE(fs::exists(raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport"));
+  EXPECT_EQ(report.Layout(), kLayout);
+}
+
+TEST_P(RelatoriosQtTest, WithoutTheWindowsTheScreenIsRefused) {
+  framework::TRelatorioMotor::RegistrarSaidaInterativa({});
+  framework::TRelatorioMotor report(kLayout, *ferramentas);
+  report.SetDados(db::MemTable({{"DOC", db::FieldType::Integer}}, {{db::Value(int64_t{1})}}));
+  EXPECT_THROW(relatorio->Emitir(report, "DOCS", 0, false, "screen", {}, true, false, true),
+               framework::ERelatorio);
+}
+
+}  // namespace
+
+VX_INSTANTIATE_ENGINE_TESTS(RelatoriosQtTest);
+
+}  // namespace vx::ui
