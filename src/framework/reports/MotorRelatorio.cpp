@@ -141,13 +141,21 @@ void TMotorRelatorio::GravarPdf(const std::string& arquivo) {
   QPrinter impressora(QPrinter::HighResolution);
   impressora.setOutputFormat(QPrinter::PdfFormat);
   impressora.setOutputFileName(QString::fromStdString(arquivo));
-  QPainter pintor;
+  try {
+    ImprimirDocumento(documento, impressora);
+  } catch (const ERelatorio& erro) {
+    throw ERelatorio("Não foi possível gravar o arquivo " + arquivo + ": " + erro.what());
+  }
+}
+
+void TMotorRelatorio::ImprimirDocumento(ORODocument& documento, QPrinter& impressora) {
   KReportRendererFactory fabrica;
-  std::unique_ptr<KReportRendererBase> renderizador(
+  const std::unique_ptr<KReportRendererBase> renderizador(
       fabrica.createInstance(QStringLiteral("print")));
   if (!renderizador) {
     throw ERelatorio("O motor de relatórios não tem a saída de impressão");
   }
+  QPainter pintor;
   KReportRendererContext contexto;
   contexto.setPrinter(&impressora);
   contexto.setPainter(&pintor);
@@ -156,7 +164,7 @@ void TMotorRelatorio::GravarPdf(const std::string& arquivo) {
     pintor.end();
   }
   if (!ok) {
-    throw ERelatorio("Não foi possível gravar o arquivo " + arquivo);
+    throw ERelatorio("A impressora recusou o relatório");
   }
 }
 

@@ -20,6 +20,7 @@
 
 class KReportPreRenderer;
 class ORODocument;
+class QPrinter;
 
 namespace vx::framework {
 
@@ -56,6 +57,11 @@ class TMotorRelatorio {
   void GravarTexto(const std::string& arquivo);
   // Writes a PDF of a fresh pre-render.
   void GravarPdf(const std::string& arquivo);
+  // Prints `documento` (a pre-render not printed yet: printing moves what
+  // it draws) on `impressora` with the engine's print renderer. Throws
+  // ERelatorio when the engine has no print renderer or the printer
+  // refuses the document.
+  static void ImprimirDocumento(ORODocument& documento, QPrinter& impressora);
 
  private:
   QDomDocument fLayout;

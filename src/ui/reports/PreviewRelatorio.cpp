@@ -6,7 +6,6 @@
 #include "ui/TextoQt.h"
 
 #include <KReport3/KReportRenderObjects>
-#include <KReport3/KReportRendererBase>
 #include <KReport3/KReportView>
 
 #include <QComboBox>
@@ -17,7 +16,6 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -112,26 +110,6 @@ bool MostrarDialogoImpressao(QPrinter& impressora, int paginas, QWidget* pai) {
   QPrintDialog dialogo(&impressora, pai);
   dialogo.setMinMax(1, std::max(1, paginas));
   return dialogo.exec() == QDialog::Accepted;
-}
-
-void ImprimirDocumento(ORODocument& documento, QPrinter& impressora) {
-  KReportRendererFactory fabrica;
-  const std::unique_ptr<KReportRendererBase> renderizador(
-      fabrica.createInstance(QStringLiteral("print")));
-  if (!renderizador) {
-    throw ERelatorio("O motor de relatórios não tem a saída de impressão");
-  }
-  QPainter pintor;
-  KReportRendererContext contexto;
-  contexto.setPrinter(&impressora);
-  contexto.setPainter(&pintor);
-  const bool ok = renderizador->render(contexto, &documento);
-  if (pintor.isActive()) {
-    pintor.end();
-  }
-  if (!ok) {
-    throw ERelatorio("A impressora recusou o relatório");
-  }
 }
 
 // ---- the preview window ----
@@ -393,7 +371,7 @@ void TfrmPreviewRelatorio::Imprimir() {
       return;
     }
     try {
-      ImprimirDocumento(fMotor.PreRenderizar(), *impressora);
+      framework::TMotorRelatorio::ImprimirDocumento(fMotor.PreRenderizar(), *impressora);
     } catch (...) {
       Renderizar();
       throw;
@@ -520,7 +498,7 @@ void TSaidaInterativaQt::ImprimirNaImpressora(framework::TMotorRelatorio& motor,
       !MostrarDialogoImpressao(*printer, documento.pageCount(), nullptr)) {
     return;
   }
-  ImprimirDocumento(documento, *printer);
+  framework::TMotorRelatorio::ImprimirDocumento(documento, *printer);
 }
 
 }  // namespace

@@ -66,9 +66,6 @@ inline constexpr const char* kOpcaoAnexo = "--attach";
 // The system's print dialog on `impressora`, pages 1 to `paginas`; true when
 // the user accepted it.
 bool MostrarDialogoImpressao(QPrinter& impressora, int paginas, QWidget* pai);
-// Prints `documento` (a pre-render not yet printed: printing uses it up)
-// with the engine's print renderer. Throws ERelatorio when it cannot.
-void ImprimirDocumento(ORODocument& documento, QPrinter& impressora);
 
 // The preview window. Its tool bar's buttons: kBotao... below; the zoom
 // list offers the page's width, the whole page and percentages; the search
