@@ -3,6 +3,7 @@
 // dialogue's messages for an empty table, and the devices that need the
 // widgets: refused without them, handed the report when registered.
 
+#include "EmissaoFixture.h"
 #include "RelatorioTeste.h"
 
 #include "db/MemTable.h"
@@ -31,8 +32,6 @@ namespace vx::test {
 namespace {
 
 namespace fs = std::filesystem;
-using db::FieldType;
-using db::Value;
 using framework::TRelatorio;
 using framework::TRelatorioMotor;
 
@@ -43,53 +42,14 @@ std::string Ler(const std::string& arquivo) {
   return texto.str();
 }
 
-// Answers the option dialog with the actions given, then cancels.
-class TDialogoAcoes : public framework::TDialogoOpcoesRelatorio {
- public:
-  explicit TDialogoAcoes(std::deque<int>& acoes) : fAcoes(acoes) {}
-  void OcultarCancelar() override {}
-  void SelecionarOpcao(int) override {}
-  int Executar() override {
-    if (fAcoes.empty()) {
-      return framework::acCancelar;
-    }
-    const int acao = fAcoes.front();
-    fAcoes.pop_front();
-    return acao;
-  }
-
- private:
-  std::deque<int>& fAcoes;
-};
-
-class EmissaoMotorTest : public EngineTest {
+class EmissaoMotorTest : public EmissaoFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    EmissaoFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    char pasta[] = "/tmp/vx-emissao-motor-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    raiz = pasta;
-    spool = raiz + "/spool/";
-    fs::create_directories(spool);
-    sample::CreateRoutineTables(*session);
-    Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + raiz + "/' WHERE NOME = 'CON_DIRORVALIS'");
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
-    ferramentas->SetCodRotina(1402);
-    ferramentas->SetNomeExecutavel("vxatm");
-    ferramentas->SetDiretorioSpool(spool);
-    ferramentas->SetVXLinguas(&linguas);
-    relatorio = std::make_unique<TRelatorio>(*ferramentas);
     relatorio->SetFabricaDialogo([this] { return std::make_unique<TDialogoAcoes>(acoes); });
-  }
-  void TearDown() override {
-    relatorio.reset();
-    ferramentas.reset();
-    std::error_code ignorado;
-    fs::remove_all(raiz, ignorado);
-    EngineTest::TearDown();
   }
 
   static std::string Padrao() { return Layout({{QStringLiteral("DOC")}}).toStdString(); }
@@ -98,20 +58,6 @@ class EmissaoMotorTest : public EngineTest {
                    {QStringLiteral("='CUSTOMIZADO'"), 5.0, 0.2, 6.0}})
         .toStdString();
   }
-  static db::MemTable Documentos(std::vector<std::int64_t> numeros) {
-    std::vector<std::vector<Value>> linhas;
-    for (const std::int64_t numero : numeros) {
-      linhas.push_back({Value(numero)});
-    }
-    return db::MemTable({{"DOC", FieldType::Integer}}, std::move(linhas));
-  }
-
-  std::string raiz;
-  std::string spool;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
-  std::unique_ptr<TRelatorio> relatorio;
   std::deque<int> acoes;
   TVigiaModal vigia;
 };
@@ -128,7 +74,7 @@ TEST_P(EmissaoMotorTest, TheChosenLayoutIsTheOneWrittenToTheTextFile) {
       {"standard chosen", true, {framework::acImprimirPadrao}, false},
       {"customised chosen", true, {framework::acImprimirCustomizado}, true},
   };
-  const std::string layout = raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport";
+  const std::string layout = ArquivoCustomizado("DOCS");
   fs::create_directories(fs::path(layout).parent_path());
   {
     std::ofstream arquivo(layout);
@@ -218,7 +164,7 @@ TEST_P(EmissaoMotorTest, ThePreviewAndThePrinterGetTheRenderedReport) {
   struct Desregistrar {
     ~Desregistrar() { TRelatorioMotor::RegistrarSaidaInterativa({}); }
   } desregistrar;
-  const std::string layout = raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport";
+  const std::string layout = ArquivoCustomizado("DOCS");
   fs::create_directories(fs::path(layout).parent_path());
   {
     std::ofstream arquivo(layout);

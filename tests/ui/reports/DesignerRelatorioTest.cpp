@@ -16,6 +16,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
+#include "framework_reports/EmissaoFixture.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 
@@ -432,58 +433,15 @@ TEST(ScriptLayout, TheCodeGoesWithTheLayoutUnderTheNameItRunsBy) {
 
 // ---- with the engine, on SQLite and PostgreSQL ----
 
-// Answers the option dialog with the actions given, then cancels.
-class TDialogoAcoes : public framework::TDialogoOpcoesRelatorio {
- public:
-  explicit TDialogoAcoes(std::deque<int>& acoes) : fAcoes(acoes) {}
-  void OcultarCancelar() override {}
-  void SelecionarOpcao(int) override {}
-  int Executar() override {
-    if (fAcoes.empty()) {
-      return framework::acCancelar;
-    }
-    const int acao = fAcoes.front();
-    fAcoes.pop_front();
-    return acao;
-  }
-
- private:
-  std::deque<int>& fAcoes;
-};
-
-class DesignerRelatorioMotorTest : public test::EngineTest {
+class DesignerRelatorioMotorTest : public test::EmissaoFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    EmissaoFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    char pasta[] = "/tmp/vx-designer-motor-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    raiz = pasta;
-    spool = raiz + "/spool/";
-    fs::create_directories(spool);
-    sample::CreateRoutineTables(*session);
-    Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + raiz + "/' WHERE NOME = 'CON_DIRORVALIS'");
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+    // The user whose name the edited layout's script prints.
     ferramentas->SetCodMatricula(2);
-    ferramentas->SetCodRotina(1402);
-    ferramentas->SetDiretorioSpool(spool);
-    ferramentas->SetVXLinguas(&linguas);
-  }
-  void TearDown() override {
-    ferramentas.reset();
-    std::error_code ignorado;
-    fs::remove_all(raiz, ignorado);
-    EngineTest::TearDown();
-  }
-
-  static db::MemTable Documentos(std::vector<std::int64_t> numeros) {
-    std::vector<std::vector<db::Value>> linhas;
-    for (const std::int64_t numero : numeros) {
-      linhas.push_back({db::Value(numero)});
-    }
-    return db::MemTable({{"DOC", db::FieldType::Integer}}, std::move(linhas));
   }
 
   // What a user does in the window: a label with our caption, a field
@@ -512,17 +470,12 @@ class DesignerRelatorioMotorTest : public test::EngineTest {
     Clicar(*janela, "btnFechar");
   }
 
-  std::string raiz;
-  std::string spool;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
   TAtendenteModal atendente;
 };
 
 TEST_P(DesignerRelatorioMotorTest, AnEditedLayoutIsSavedOverTheFileAndPutInTheReport) {
   framework::TRelatorioMotor report(LayoutPadrao(), *ferramentas);
-  report.SetDados(Documentos({41}));
+  report.SetDados(test::Documentos({41}));
   const std::string arquivo = raiz + "/REL1402-DOCS.kreport";
   const std::string configuracao = spool + "RBuilder.ini";
   atendente.Quando([this](QWidget& modal) { Editar(modal); });
@@ -545,7 +498,7 @@ TEST_P(DesignerRelatorioMotorTest, AnEditedLayoutIsSavedOverTheFileAndPutInTheRe
   // The file is a layout the engine prints: the old field, the label and
   // what the script gives.
   framework::TRelatorioMotor lido(gravado, *ferramentas);
-  lido.SetDados(Documentos({41}));
+  lido.SetDados(test::Documentos({41}));
   framework::TConfiguracaoImpressao impressao;
   impressao.Dispositivo = "text";
   impressao.ArquivoTexto = raiz + "/saida.txt";
@@ -577,15 +530,14 @@ TEST_P(DesignerRelatorioMotorTest, ClosingWithoutSavingWritesNothing) {
 }
 
 TEST_P(DesignerRelatorioMotorTest, TheDialogueEditsThenPrintsTheEditedCustomisedLayout) {
-  framework::TRelatorio relatorio(*ferramentas);
   std::deque<int> acoes = {framework::acAlterarLayout, framework::acImprimirCustomizado};
-  relatorio.SetFabricaDialogo([&acoes] { return std::make_unique<TDialogoAcoes>(acoes); });
-  relatorio.SetFabricaDesigner([this] { return CriarDesignerRelatorioQt(nullptr, &linguas); });
+  relatorio->SetFabricaDialogo([&acoes] { return std::make_unique<test::TDialogoAcoes>(acoes); });
+  relatorio->SetFabricaDesigner([this] { return CriarDesignerRelatorioQt(nullptr, &linguas); });
   framework::TRelatorioMotor report(LayoutPadrao(), *ferramentas);
-  report.SetDados(Documentos({73}));
+  report.SetDados(test::Documentos({73}));
   atendente.Quando([this](QWidget& modal) { Editar(modal); });
   const std::string saida = raiz + "/saida.txt";
-  relatorio.Emitir(report, "DOCS", 0, false, "text", saida, false, true, true);
+  relatorio->Emitir(report, "DOCS", 0, false, "text", saida, false, true, true);
   EXPECT_EQ(atendente.Atendidos(), 1);
   EXPECT_TRUE(acoes.empty());
 
@@ -593,7 +545,7 @@ TEST_P(DesignerRelatorioMotorTest, TheDialogueEditsThenPrintsTheEditedCustomised
   EXPECT_NE(texto.find("73"), std::string::npos) << texto;
   EXPECT_NE(texto.find("EDITADO NO DESIGNER"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Maria Vendedora"), std::string::npos) << texto;
-  const std::string customizado = Ler(raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport");
+  const std::string customizado = Ler(ArquivoCustomizado("DOCS"));
   EXPECT_NE(customizado.find("EDITADO NO DESIGNER"), std::string::npos);
   // The routine's own layout is back in the report afterwards.
   EXPECT_EQ(report.Layout(), LayoutPadrao());

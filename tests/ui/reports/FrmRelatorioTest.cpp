@@ -12,6 +12,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
+#include "framework_reports/EmissaoFixture.h"
 #include "platform/TextFile.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
@@ -372,14 +373,6 @@ std::string Layout(const std::string& marca = {}) {
          "</report:content>\n</kexireport>\n";
 }
 
-db::MemTable Documentos(const std::vector<std::int64_t>& numeros) {
-  std::vector<std::vector<db::Value>> linhas;
-  for (const std::int64_t numero : numeros) {
-    linhas.push_back({db::Value(numero)});
-  }
-  return db::MemTable({{"DOC", db::FieldType::Integer}}, std::move(linhas));
-}
-
 // The designer: the user's edit puts a layout marked "EDITADO" in the
 // report and saves it to the customised layout's file.
 class TDesignerEditor : public framework::TDesignerRelatorio {
@@ -396,38 +389,18 @@ class TDesignerEditor : public framework::TDesignerRelatorio {
   int& fAberturas;
 };
 
-class FrmRelatorioEmissaoTest : public test::EngineTest {
+class FrmRelatorioEmissaoTest : public test::EmissaoFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    EmissaoFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    char pasta[] = "/tmp/vx-frmrelatorio-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    raiz = pasta;
-    spool = raiz + "/spool/";
-    fs::create_directories(spool);
-    sample::CreateRoutineTables(*session);
-    Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + raiz + "/' WHERE NOME = 'CON_DIRORVALIS'");
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
-    ferramentas->SetCodRotina(1402);
-    ferramentas->SetNomeExecutavel("vxatm");
-    ferramentas->SetDiretorioSpool(spool);
-    ferramentas->SetVXLinguas(&linguas);
-    relatorio = std::make_unique<framework::TRelatorio>(*ferramentas);
     relatorio->SetFabricaDialogo([this] { return CriarDialogoRelatorioQt(nullptr, &linguas); });
     relatorio->SetFabricaDesigner(
         [this] { return std::make_unique<TDesignerEditor>(aberturasDesigner); });
-    customizado = raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport";
+    customizado = ArquivoCustomizado("DOCS");
     saida = raiz + "/saida.txt";
-  }
-  void TearDown() override {
-    relatorio.reset();
-    ferramentas.reset();
-    std::error_code ignorado;
-    fs::remove_all(raiz, ignorado);
-    EngineTest::TearDown();
   }
 
   void GravarCustomizado() {
@@ -439,14 +412,8 @@ class FrmRelatorioEmissaoTest : public test::EngineTest {
     relatorio->Emitir(report, "DOCS", 0, ocultarCancelar, "text", saida, false, true, true);
   }
 
-  std::string raiz;
-  std::string spool;
   std::string customizado;
   std::string saida;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
-  std::unique_ptr<framework::TRelatorio> relatorio;
   int aberturasDesigner = 0;
 };
 
@@ -477,7 +444,7 @@ TEST_P(FrmRelatorioEmissaoTest, TheDialogOffersTheCustomisedLayoutAndPrintsTheCh
       GravarCustomizado();
     }
     framework::TRelatorioMotor report(Layout(), *ferramentas);
-    report.SetDados(Documentos({100, 200}));
+    report.SetDados(test::Documentos({100, 200}));
     TAtendenteModal atendente;
     atendente.Quando([&caso](QWidget& modal) {
       EXPECT_NE(qobject_cast<TfrmRelatorio*>(&modal), nullptr) << "not the option dialog";
@@ -511,7 +478,7 @@ TEST_P(FrmRelatorioEmissaoTest, TheDialogOffersTheCustomisedLayoutAndPrintsTheCh
 TEST_P(FrmRelatorioEmissaoTest, AfterTheDesignerTheDialogComesBackAndTheStandardPrintsUnedited) {
   GravarCustomizado();
   framework::TRelatorioMotor report(Layout(), *ferramentas);
-  report.SetDados(Documentos({300}));
+  report.SetDados(test::Documentos({300}));
   TAtendenteModal atendente;
   atendente.Quando([](QWidget& modal) {
     QTest::mouseClick(Radio(modal, framework::acAlterarLayout), Qt::LeftButton);
@@ -540,7 +507,7 @@ TEST_P(FrmRelatorioEmissaoTest, AfterTheDesignerTheDialogComesBackAndTheStandard
 TEST_P(FrmRelatorioEmissaoTest, AnEmptyTableShowsTheMessageAndNoDialog) {
   GravarCustomizado();
   framework::TRelatorioMotor report(Layout(), *ferramentas);
-  report.SetDados(Documentos({}));
+  report.SetDados(test::Documentos({}));
   // Any modal window that shows up is noted and closed.
   QStringList vistos;
   QTimer espia;

@@ -13,6 +13,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
+#include "framework_reports/EmissaoFixture.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 #include "ui/TextoQt.h"
@@ -56,46 +57,26 @@ const char* const kLayout =
     "fo:background-opacity=\"0%\"/></report:field>\n"
     "</report:section></report:detail></report:body>\n</report:content>\n</kexireport>\n";
 
-class RelatoriosQtTest : public test::EngineTest {
+class RelatoriosQtTest : public test::EmissaoFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    EmissaoFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    char pasta[] = "/tmp/vx-relatoriosqt-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    raiz = pasta;
-    fs::create_directories(raiz + "/spool");
-    sample::CreateRoutineTables(*session);
-    Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + raiz + "/' WHERE NOME = 'CON_DIRORVALIS'");
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
-    ferramentas->SetCodRotina(1402);
-    ferramentas->SetDiretorioSpool(raiz + "/spool/");
-    ferramentas->SetVXLinguas(&linguas);
-    relatorio = std::make_unique<framework::TRelatorio>(*ferramentas);
     ConfigurarRelatorioQt(*relatorio, &janela, &linguas);
   }
   void TearDown() override {
     framework::TRelatorioMotor::RegistrarSaidaInterativa({});
-    relatorio.reset();
-    ferramentas.reset();
-    std::error_code ignorado;
-    fs::remove_all(raiz, ignorado);
-    EngineTest::TearDown();
+    EmissaoFixture::TearDown();
   }
 
-  std::string raiz;
   QWidget janela;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
-  std::unique_ptr<framework::TRelatorio> relatorio;
 };
 
 TEST_P(RelatoriosQtTest, ThePrintDialogueRunsThroughTheQtWindows) {
   framework::TRelatorioMotor report(kLayout, *ferramentas);
-  report.SetDados(db::MemTable({{"DOC", db::FieldType::Integer}}, {{db::Value(int64_t{4711})}}));
+  report.SetDados(test::Documentos({4711}));
   report.SetNomeDocumento("Documentos");
 
   std::vector<QString> abertas;
@@ -134,14 +115,14 @@ TEST_P(RelatoriosQtTest, ThePrintDialogueRunsThroughTheQtWindows) {
   EXPECT_TRUE(paginas.contains(QStringLiteral("1 de 1"))) << paginas.toStdString();
   // The designer was opened on the customised layout, which the restore
   // step wrote from the standard one.
-  EXPECT_TRUE(fs::exists(raiz + "/ETC/RELATORIOS/REL1402-DOCS.kreport"));
+  EXPECT_TRUE(fs::exists(ArquivoCustomizado("DOCS")));
   EXPECT_EQ(report.Layout(), kLayout);
 }
 
 TEST_P(RelatoriosQtTest, WithoutTheWindowsTheScreenIsRefused) {
   framework::TRelatorioMotor::RegistrarSaidaInterativa({});
   framework::TRelatorioMotor report(kLayout, *ferramentas);
-  report.SetDados(db::MemTable({{"DOC", db::FieldType::Integer}}, {{db::Value(int64_t{1})}}));
+  report.SetDados(test::Documentos({1}));
   EXPECT_THROW(relatorio->Emitir(report, "DOCS", 0, false, "screen", {}, true, false, true),
                framework::ERelatorio);
 }
