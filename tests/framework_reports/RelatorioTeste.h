@@ -2,7 +2,10 @@
 
 // What the report tests share: one QApplication on Qt's offscreen platform
 // for the whole program, a watchdog that closes any modal box the engine
-// opens (and says so, failing the test), and layouts built in the test.
+// opens (and says so, failing the test), and layouts built in the test
+// (LayoutTeste.h).
+
+#include "LayoutTeste.h"
 
 #include <QApplication>
 #include <QString>
@@ -29,22 +32,6 @@ class TVigiaModal {
   QTimer fTimer;
   QStringList fFechados;
 };
-
-// A field of a layout: its place on the detail section and its expression
-// or column ("=..." is evaluated by the script engine).
-struct TCampoLayout {
-  QString fonte;
-  double xCm = 0.5;
-  double yCm = 0.2;
-  double larguraCm = 18.0;
-};
-
-// A portrait A4 layout with one detail section holding the fields, the
-// detail sorted by `ordenarPor` when given (descending when it begins with
-// "-"), the script `script` named when
-// given.
-QString Layout(const std::vector<TCampoLayout>& campos, const QString& script = {},
-               const QString& ordenarPor = {});
 
 // The texts of every text box of the document, page by page, in the order
 // the engine placed them.

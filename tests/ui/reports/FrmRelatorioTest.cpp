@@ -13,6 +13,7 @@
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
 #include "framework_reports/EmissaoFixture.h"
+#include "framework_reports/LayoutTeste.h"
 #include "platform/TextFile.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
@@ -343,34 +344,11 @@ std::string Ler(const std::string& arquivo) {
 // A one-section layout whose detail prints the column DOC and, when given,
 // a fixed text beside it.
 std::string Layout(const std::string& marca = {}) {
-  const auto campo = [](int n, const std::string& fonte, double x) {
-    return "<report:field report:name=\"campo" + std::to_string(n) +
-           "\" report:item-data-source=\"" + fonte +
-           "\" report:horizontal-align=\"left\" report:vertical-align=\"top\" "
-           "report:z-index=\"1\" svg:x=\"" +
-           std::to_string(x) +
-           "cm\" svg:y=\"0.2cm\" svg:width=\"5cm\" svg:height=\"0.5cm\">"
-           "<report:text-style fo:font-size=\"10\" fo:font-family=\"DejaVu Sans Mono\" "
-           "fo:foreground-color=\"#000000\" fo:background-color=\"#ffffff\" "
-           "fo:background-opacity=\"0%\"/></report:field>\n";
-  };
-  std::string campos = campo(0, "DOC", 0.5);
+  std::vector<test::TCampoLayout> campos = {{QStringLiteral("DOC"), 0.5, 0.2, 5.0}};
   if (!marca.empty()) {
-    campos += campo(1, "='" + marca + "'", 7.0);
+    campos.push_back({QString::fromStdString("='" + marca + "'"), 7.0, 0.2, 5.0});
   }
-  return "<?xml version=\"1.0\"?>\n<!DOCTYPE kexireport>\n<kexireport>\n"
-         "<report:content xmlns:report=\"http://kexi-project.org/report/2.0\" "
-         "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
-         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\">\n"
-         "<report:title>Documentos</report:title>\n"
-         "<report:page-style report:print-orientation=\"portrait\" fo:margin-bottom=\"1cm\" "
-         "fo:margin-top=\"1cm\" fo:margin-left=\"1cm\" fo:margin-right=\"1cm\" "
-         "report:page-size=\"A4\">predefined</report:page-style>\n"
-         "<report:body><report:detail>"
-         "<report:section svg:height=\"1cm\" report:section-type=\"detail\">\n" +
-         campos +
-         "</report:section></report:detail></report:body>\n"
-         "</report:content>\n</kexireport>\n";
+  return test::Layout(campos).toStdString();
 }
 
 // The designer: the user's edit puts a layout marked "EDITADO" in the

@@ -11,6 +11,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
+#include "framework_reports/LayoutTeste.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 #include "ui/reports/PreviewRelatorio.h"
@@ -59,25 +60,7 @@ constexpr const char* kImprimirDialogo = "&Print";  // the system's print dialog
 
 // A portrait A4 layout whose detail section (1 cm) shows the column TEXTO.
 QString Layout() {
-  return QStringLiteral(
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE kexireport>\n<kexireport>\n"
-      "<report:content xmlns:report=\"http://kexi-project.org/report/2.0\" "
-      "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
-      "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\">\n"
-      "<report:title>Documentos</report:title>\n"
-      "<report:page-style report:print-orientation=\"portrait\" fo:margin-bottom=\"1cm\" "
-      "fo:margin-top=\"1cm\" fo:margin-left=\"1cm\" fo:margin-right=\"1cm\" "
-      "report:page-size=\"A4\">predefined</report:page-style>\n"
-      "<report:body><report:detail>"
-      "<report:section svg:height=\"1cm\" report:section-type=\"detail\">\n"
-      "<report:field report:name=\"campo0\" report:item-data-source=\"TEXTO\" "
-      "report:horizontal-align=\"left\" report:vertical-align=\"top\" report:z-index=\"1\" "
-      "svg:x=\"0.5cm\" svg:y=\"0.2cm\" svg:width=\"18cm\" svg:height=\"0.5cm\">"
-      "<report:text-style fo:font-size=\"10\" fo:font-family=\"DejaVu Sans Mono\" "
-      "fo:foreground-color=\"#000000\" fo:background-color=\"#ffffff\" "
-      "fo:background-opacity=\"0%\"/></report:field>\n"
-      "</report:section></report:detail></report:body>\n"
-      "</report:content>\n</kexireport>\n");
+  return test::Layout({{QStringLiteral("TEXTO")}});
 }
 
 // "Linha 001" ... with the needle in one line.

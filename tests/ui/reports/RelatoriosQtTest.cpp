@@ -14,6 +14,7 @@
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
 #include "framework_reports/EmissaoFixture.h"
+#include "framework_reports/LayoutTeste.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 #include "ui/TextoQt.h"
@@ -38,24 +39,10 @@ namespace fs = std::filesystem;
 using teste::ClicarBotao;
 using teste::TAtendenteModal;
 
-const char* const kLayout =
-    "<?xml version=\"1.0\"?>\n<!DOCTYPE kexireport>\n<kexireport>\n"
-    "<report:content xmlns:report=\"http://kexi-project.org/report/2.0\" "
-    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
-    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\">\n"
-    "<report:title>Documentos</report:title>\n"
-    "<report:page-style report:print-orientation=\"portrait\" fo:margin-bottom=\"1cm\" "
-    "fo:margin-top=\"1cm\" fo:margin-left=\"1cm\" fo:margin-right=\"1cm\" "
-    "report:page-size=\"A4\">predefined</report:page-style>\n"
-    "<report:body><report:detail><report:section svg:height=\"1cm\" "
-    "report:section-type=\"detail\">\n"
-    "<report:field report:name=\"campo\" report:item-data-source=\"DOC\" "
-    "report:horizontal-align=\"left\" report:vertical-align=\"top\" report:z-index=\"1\" "
-    "svg:x=\"0.5cm\" svg:y=\"0.2cm\" svg:width=\"5cm\" svg:height=\"0.5cm\">"
-    "<report:text-style fo:font-size=\"10\" fo:font-family=\"DejaVu Sans Mono\" "
-    "fo:foreground-color=\"#000000\" fo:background-color=\"#ffffff\" "
-    "fo:background-opacity=\"0%\"/></report:field>\n"
-    "</report:section></report:detail></report:body>\n</report:content>\n</kexireport>\n";
+// The column DOC on a portrait A4 page.
+std::string Layout() {
+  return test::Layout({{QStringLiteral("DOC"), 0.5, 0.2, 5.0}}).toStdString();
+}
 
 class RelatoriosQtTest : public test::EmissaoFixture {
  protected:
@@ -75,7 +62,7 @@ class RelatoriosQtTest : public test::EmissaoFixture {
 };
 
 TEST_P(RelatoriosQtTest, ThePrintDialogueRunsThroughTheQtWindows) {
-  framework::TRelatorioMotor report(kLayout, *ferramentas);
+  framework::TRelatorioMotor report(Layout(), *ferramentas);
   report.SetDados(test::Documentos({4711}));
   report.SetNomeDocumento("Documentos");
 
@@ -116,12 +103,12 @@ TEST_P(RelatoriosQtTest, ThePrintDialogueRunsThroughTheQtWindows) {
   // The designer was opened on the customised layout, which the restore
   // step wrote from the standard one.
   EXPECT_TRUE(fs::exists(ArquivoCustomizado("DOCS")));
-  EXPECT_EQ(report.Layout(), kLayout);
+  EXPECT_EQ(report.Layout(), Layout());
 }
 
 TEST_P(RelatoriosQtTest, WithoutTheWindowsTheScreenIsRefused) {
   framework::TRelatorioMotor::RegistrarSaidaInterativa({});
-  framework::TRelatorioMotor report(kLayout, *ferramentas);
+  framework::TRelatorioMotor report(Layout(), *ferramentas);
   report.SetDados(test::Documentos({1}));
   EXPECT_THROW(relatorio->Emitir(report, "DOCS", 0, false, "screen", {}, true, false, true),
                framework::ERelatorio);
