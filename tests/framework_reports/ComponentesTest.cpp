@@ -16,6 +16,7 @@
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
 #include "platform/TextFile.h"
+#include "support/Arquivos.h"
 
 #include <KReport3/KReportRenderObjects>
 #include <KReport3/KReportUnit>
@@ -224,13 +225,6 @@ std::set<std::string> Chaves(const std::map<std::string, QString>& mudancas) {
     chaves.insert(chave);
   }
   return chaves;
-}
-
-std::string Ler(const std::string& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
 }
 
 class ComponentesTest : public ::testing::Test {

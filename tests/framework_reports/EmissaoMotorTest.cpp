@@ -14,6 +14,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
+#include "support/Arquivos.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using framework::TRelatorio;
 using framework::TRelatorioMotor;
-
-std::string Ler(const std::string& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
 
 class EmissaoMotorTest : public EmissaoFixture {
  protected:

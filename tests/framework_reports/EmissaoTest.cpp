@@ -11,6 +11,7 @@
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
 #include "platform/Clock.h"
+#include "support/Arquivos.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,6 @@ using framework::TRelatorio;
 const std::string kPadrao = "<layout>padrão</layout>";
 const std::string kCustomizado = "<layout>customizado</layout>";
 const std::string kEditado = "<layout>editado</layout>";
-
-std::string Ler(const std::string& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
 
 void Gravar(const std::string& arquivo, const std::string& texto) {
   std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);

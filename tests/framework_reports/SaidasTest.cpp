@@ -9,6 +9,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
+#include "support/Arquivos.h"
 #include "support/TestDatabase.h"
 
 #include <KReport3/KReportRenderObjects>
@@ -29,13 +30,6 @@ namespace {
 using db::FieldType;
 using db::Value;
 using framework::TMotorRelatorio;
-
-std::string Ler(const std::string& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
 
 class SaidasRelatorioTest : public EngineTest {
  protected:

@@ -3,6 +3,7 @@
 // script or a cron job asks for it; its messages on standard error.
 
 #include "DeskFixture.h"
+#include "support/Arquivos.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,13 +20,6 @@ namespace vx::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Ler(const fs::path& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
 
 class DeskRelatorioPdf : public DeskFixture {
  protected:

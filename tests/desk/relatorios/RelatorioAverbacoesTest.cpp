@@ -12,6 +12,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/toolkit/uFerramentas.h"
 #include "platform/TextFile.h"
+#include "support/Arquivos.h"
 
 #include <fmt/format.h>
 
@@ -24,13 +25,6 @@ namespace vx::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Ler(const fs::path& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
 
 // The words of a text joined by single blanks.
 std::string Palavras(const std::string& texto) {

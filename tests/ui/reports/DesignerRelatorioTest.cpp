@@ -17,6 +17,7 @@
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
 #include "framework_reports/EmissaoFixture.h"
+#include "support/Arquivos.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 
@@ -57,12 +58,7 @@ using teste::TAtendenteModal;
 
 const char* const kPergunta = "Deseja salvar as alterações do layout do relatório?";
 
-std::string Ler(const std::string& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
+using test::Ler;
 
 // A portrait A4 layout whose detail section prints the column DOC.
 std::string LayoutPadrao() {

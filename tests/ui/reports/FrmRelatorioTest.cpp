@@ -15,6 +15,7 @@
 #include "framework_reports/EmissaoFixture.h"
 #include "framework_reports/LayoutTeste.h"
 #include "platform/TextFile.h"
+#include "support/Arquivos.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 #include "ui/TextoQt.h"
@@ -334,12 +335,7 @@ TEST(FrmRelatorioTest, ItsTextsGoThroughTheTranslationComponent) {
 
 // ---- TRelatorio's dialogue through the Qt dialog ----
 
-std::string Ler(const std::string& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
+using test::Ler;
 
 // A one-section layout whose detail prints the column DOC and, when given,
 // a fixed text beside it.
