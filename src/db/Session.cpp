@@ -9,11 +9,28 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include <sys/stat.h>
 
 namespace vx::db {
 namespace {
+
+// Runs `sql` once with its binds and row targets through a statement of
+// our own. The shorter `session << sql, into(...)` goes through SOCI's
+// internal reference-counted statement, whose type information the library
+// does not export: a build with the undefined-behaviour sanitizer (which
+// checks the dynamic type of every call) could not link it.
+template <class... Exchanges>
+void RunOnce(soci::session& native, const std::string& sql, Exchanges&&... exchanges) {
+  soci::statement statement(native);
+  (statement.exchange(std::forward<Exchanges>(exchanges)), ...);
+  statement.alloc();
+  statement.prepare(sql);
+  statement.define_and_bind();
+  statement.execute(true);
+}
 
 std::string SavepointName(int depth) {
   return "VX_SAVEPOINT_" + std::to_string(depth);
@@ -293,15 +310,16 @@ std::optional<std::string> Session::DefaultSchema() const {
     std::string schema;
     soci::indicator indicator = soci::i_ok;
     if (dialect_.IsPostgreSql()) {
-      *native_ << "SELECT current_setting('search_path')", soci::into(schema, indicator);
+      RunOnce(*native_, "SELECT current_setting('search_path')", soci::into(schema, indicator));
       return schema;
     }
     // Oracle: only a schema other than the user's own needs giving.
     std::string user;
     soci::indicator userIndicator = soci::i_ok;
-    *native_ << "SELECT SYS_CONTEXT('USERENV','CURRENT_SCHEMA'), "
-                "SYS_CONTEXT('USERENV','SESSION_USER') FROM DUAL",
-        soci::into(schema, indicator), soci::into(user, userIndicator);
+    RunOnce(*native_,
+            "SELECT SYS_CONTEXT('USERENV','CURRENT_SCHEMA'), "
+            "SYS_CONTEXT('USERENV','SESSION_USER') FROM DUAL",
+            soci::into(schema, indicator), soci::into(user, userIndicator));
     if (indicator != soci::i_ok || schema == user) {
       return std::nullopt;
     }
@@ -323,8 +341,8 @@ void Session::SetDefaultSchema(const std::string& schema) {
   try {
     if (dialect_.IsPostgreSql()) {
       std::string value;
-      native << "SELECT set_config('search_path', :p1, false)", soci::use(schema),
-          soci::into(value);
+      RunOnce(native, "SELECT set_config('search_path', :p1, false)", soci::use(schema),
+              soci::into(value));
     } else if (dialect_.IsOracle()) {
       // A name as the catalog has it (quoted: its letter case is kept).
       native << "ALTER SESSION SET CURRENT_SCHEMA = \"" + schema + "\"";
