@@ -2,6 +2,8 @@
 
 #include "db/ConnectTarget.h"
 
+#include <cctype>
+
 namespace vx::db {
 
 Dialect Dialect::FromServer(std::string_view server) {
@@ -44,6 +46,23 @@ std::string Dialect::CurrentDateTime() const {
 std::string Dialect::Nvl(std::string_view a, std::string_view b) const {
   const std::string args = std::string(a) + ", " + std::string(b) + ")";
   return IsOracle() ? "NVL(" + args : "COALESCE(" + args;
+}
+
+bool Dialect::IsPlainName(std::string_view name) {
+  if (name.empty()) {
+    return false;
+  }
+  const auto first = static_cast<unsigned char>(name.front());
+  if (!(std::isalpha(first) != 0 || first == '_')) {
+    return false;
+  }
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > 0x7F || !(std::isalnum(c) != 0 || c == '_' || c == '$')) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace vx::db

@@ -39,6 +39,10 @@ class Dialect {
   // "ORA-" and the first Oracle error number of `message` in five digits
   // ("ORA-00054"); empty without one.
   static std::string OracleCodeOf(std::string_view message);
+  // True for a name that may be written into a statement as it is on every
+  // engine: ASCII letters, digits, "_" and "$", not beginning with a digit
+  // or "$".
+  static bool IsPlainName(std::string_view name);
 
   bool operator==(const Dialect&) const = default;
 

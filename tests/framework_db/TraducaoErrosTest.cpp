@@ -148,10 +148,10 @@ TEST(DmLoginTextos, StatementsLineForLine) {
 
 TEST(DmLoginTextos, PlainNames) {
   for (const char* nome : {"VXPRODUT", "_X", "a1", "COL$2"}) {
-    EXPECT_TRUE(NomeSqlSimples(nome)) << nome;
+    EXPECT_TRUE(db::Dialect::IsPlainName(nome)) << nome;
   }
   for (const char* nome : {"", "1A", "A B", "A'B", "A;DROP", "OWNER.T", "A-B", "\"A\"", "Ção"}) {
-    EXPECT_FALSE(NomeSqlSimples(nome)) << nome;
+    EXPECT_FALSE(db::Dialect::IsPlainName(nome)) << nome;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "framework/db/uDMLoginODAC.h"
 
 #include "db/DatabaseError.h"
+#include "db/Dialect.h"
 #include "db/MemTable.h"
 #include "db/Savepoint.h"
 #include "db/Transaction.h"
@@ -14,7 +15,6 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +86,7 @@ constexpr std::string_view kCR = "\r";
 std::atomic<int> gModulos{0};
 
 void ExigirIdentificador(std::string_view papel, std::string_view nome) {
-  if (!NomeSqlSimples(nome)) {
+  if (!db::Dialect::IsPlainName(nome)) {
     throw std::invalid_argument("TdmLogin.ClonarRegistro: " + std::string(papel) + " '" +
                                 std::string(nome) +
                                 "' não é um identificador simples (letras, dígitos, _ e $, sem "
@@ -183,23 +183,6 @@ struct TFecharCurl {
 };
 
 }  // namespace
-
-bool NomeSqlSimples(std::string_view nome) {
-  if (nome.empty()) {
-    return false;
-  }
-  const auto primeiro = static_cast<unsigned char>(nome.front());
-  if (!(std::isalpha(primeiro) != 0 || primeiro == '_')) {
-    return false;
-  }
-  for (const char ch : nome) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c > 0x7F || !(std::isalnum(c) != 0 || c == '_' || c == '$')) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The SQL trace's observer of the session.
 class TdmLogin::TObservador : public db::StatementObserver {
@@ -612,7 +595,7 @@ void TdmLogin::ClonarRegistro(std::string_view Tabela, std::string_view CampoCha
     if (!origem.IsEmpty()) {
       std::vector<std::string> colunas;
       for (const db::MemTable::Column& coluna : origem.Result().Columns()) {
-        if (!NomeSqlSimples(coluna.name)) {
+        if (!db::Dialect::IsPlainName(coluna.name)) {
           throw std::invalid_argument("TdmLogin.ClonarRegistro: a coluna '" + coluna.name +
                                       "' da tabela " + std::string(Tabela) +
                                       " não é um identificador simples");

@@ -57,10 +57,6 @@ Linhas ClonarInsert(std::string_view tabela, const std::vector<std::string>& col
 
 }  // namespace dmlogin_sql
 
-// A name the module writes into a statement as it is: letters, digits, "_"
-// and "$", not beginning with a digit.
-bool NomeSqlSimples(std::string_view nome);
-
 // What the module needs of the routine besides its session and dialogs.
 struct TConfiguracaoDmLogin {
   std::filesystem::path DiretorioSpool;  // the saved scripts, the trace's settings and file

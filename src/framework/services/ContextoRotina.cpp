@@ -1,8 +1,8 @@
 #include "framework/services/ContextoRotina.h"
 
+#include "db/Dialect.h"
 #include "db/Query.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -56,23 +56,6 @@ std::string ComBarraFinal(std::string_view pasta) {
     texto += '/';
   }
   return texto;
-}
-
-bool IdentificadorSimples(std::string_view nome) {
-  if (nome.empty()) {
-    return false;
-  }
-  const auto c0 = static_cast<unsigned char>(nome.front());
-  if (!(std::isalpha(c0) != 0 || c0 == '_') || c0 > 0x7F) {
-    return false;
-  }
-  for (const char ch : nome) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c > 0x7F || !(std::isalnum(c) != 0 || c == '_' || c == '$')) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The command line read, with where the password argument was (for main's
@@ -241,7 +224,7 @@ std::string TContextoRotina::ComandoProprietario(const db::Dialect& dialeto,
   if (dialeto.IsSqlite()) {
     return {};
   }
-  if (!IdentificadorSimples(proprietario)) {
+  if (!db::Dialect::IsPlainName(proprietario)) {
     throw std::runtime_error("The schema owner '" + std::string(proprietario) +
                              "' is not a plain identifier (letters, digits, _ and $, not "
                              "beginning with a digit)");
