@@ -16,6 +16,7 @@ namespace {
 constexpr int kSessaoEncerrada = 28;       // ORA-00028: your session has been killed
 constexpr int kRecursoOcupado = 54;        // ORA-00054: resource busy (NOWAIT)
 constexpr int kColunaInexistente = 904;    // ORA-00904: invalid identifier
+constexpr int kScriptInvalido = 933;       // ORA-00933: SQL command not properly ended
 constexpr int kTabelaInexistente = 942;    // ORA-00942: table or view does not exist
 constexpr int kNuloEmObrigatorio = 1400;   // ORA-01400: cannot insert NULL
 constexpr int kNumeroGrandeDemais = 1438;  // ORA-01438: value larger than precision
@@ -31,7 +32,8 @@ struct Equivalencia {
 };
 
 // PostgreSQL's SQLSTATEs.
-constexpr std::array<Equivalencia, 10> kPostgreSql = {{
+constexpr std::array<Equivalencia, 12> kPostgreSql = {{
+    {"42601", kScriptInvalido},      // syntax_error
     {"55P03", kRecursoOcupado},      // lock_not_available (FOR UPDATE NOWAIT)
     {"42703", kColunaInexistente},   // undefined_column
     {"42P01", kTabelaInexistente},   // undefined_table
@@ -40,6 +42,7 @@ constexpr std::array<Equivalencia, 10> kPostgreSql = {{
     {"22003", kNumeroGrandeDemais},  // numeric_value_out_of_range
     {"22P02", kNumeroInvalido},      // invalid_text_representation
     {"22007", kFormatoInvalido},     // invalid_datetime_format
+    {"22008", kFormatoInvalido},     // datetime_field_overflow (a day or month out of range)
     {"57P01", kSessaoEncerrada},     // admin_shutdown (pg_terminate_backend)
     {"57P02", kComunicacaoPerdida},  // crash_shutdown
 }};
@@ -99,6 +102,10 @@ int PorMensagemSqlite(std::string_view message) {
   }
   if (Contem(message, "cannot store")) {  // STRICT table, value of another type
     return kNumeroInvalido;
+  }
+  if (Contem(message, "syntax error") || Contem(message, "incomplete input") ||
+      Contem(message, "unrecognized token")) {
+    return kScriptInvalido;
   }
   return 0;
 }

@@ -49,7 +49,8 @@ TEST(DialectOracleErrorNumber, MapsEachEnginesErrorToTheOracleErrorThatMeansTheS
       {K::PostgreSql, "57P02", "terminating connection because of crash of another server", 3113},
       {K::PostgreSql, "08006", "connection failure", 3113},
       {K::PostgreSql, "08003", "connection does not exist", 3113},
-      {K::PostgreSql, "42601", "syntax error at or near \"FORM\"", 0},
+      {K::PostgreSql, "42601", "syntax error at or near \"FORM\"", 933},
+      {K::PostgreSql, "22008", "date/time field value out of range: \"31/02/2026\"", 1858},
       {K::PostgreSql, "23505", "duplicate key value violates unique constraint", 0},
       // libpq tells a connection lost on its side without a SQLSTATE.
       {K::PostgreSql, "", "server closed the connection unexpectedly", 3113},
@@ -57,7 +58,7 @@ TEST(DialectOracleErrorNumber, MapsEachEnginesErrorToTheOracleErrorThatMeansTheS
       {K::PostgreSql, "", "FATAL:  terminating connection due to administrator command", 28},
       {K::PostgreSql, "", "something else", 0},
       // A code the engine gave wins over what the message seems to say.
-      {K::PostgreSql, "42601", "server closed the connection unexpectedly", 0},
+      {K::PostgreSql, "23505", "server closed the connection unexpectedly", 0},
       {K::Sqlite, "1299", "NOT NULL constraint failed: N.A", 1400},
       {K::Sqlite, "3091", "cannot store TEXT value in INTEGER column S.A", 1722},
       {K::Sqlite, "20", "datatype mismatch", 1722},
@@ -68,7 +69,8 @@ TEST(DialectOracleErrorNumber, MapsEachEnginesErrorToTheOracleErrorThatMeansTheS
       {K::Sqlite, "1", "no such table: NOPE", 942},
       {K::Sqlite, "1", "no such column: NOPE", 904},
       {K::Sqlite, "1", "table T has no column named NOPE", 904},
-      {K::Sqlite, "1", "near \"FORM\": syntax error", 0},
+      {K::Sqlite, "1", "near \"FORM\": syntax error", 933},
+      {K::Sqlite, "1", "incomplete input", 933},
       {K::Sqlite, "2067", "UNIQUE constraint failed: T.ID", 0},
       {K::Sqlite, "", "no such table: NOPE", 942},
       {K::Oracle, "ORA-00054", "ORA-00054: resource busy and acquire with NOWAIT specified", 54},
@@ -157,6 +159,7 @@ TEST_P(DatabaseErrorTest, EachSituationCarriesTheEnginesCodeAndTheOracleNumber) 
        "",
        1400,
        "N"},
+      {"syntax error", {}, "SELECT 1 FORM NOPE", {}, "", 933, "syntax error"},
   };
   std::vector<Situacao> casos = comuns;
   if (IsPostgreSql()) {
@@ -164,6 +167,14 @@ TEST_P(DatabaseErrorTest, EachSituationCarriesTheEnginesCodeAndTheOracleNumber) 
     casos[1].code = "42P01";
     casos[2].code = "23502";
     casos[2].messagePart = "not-null";
+    casos[3].code = "42601";
+    casos.push_back({"day out of range",
+                     {},
+                     "SELECT CAST(:V AS DATE) AS X",
+                     "2026-02-31",
+                     "22008",
+                     1858,
+                     "out of range"});
     casos.push_back({"text too long",
                      {"CREATE TABLE L (A VARCHAR(3))"},
                      "INSERT INTO L (A) VALUES (:V)",
@@ -184,6 +195,7 @@ TEST_P(DatabaseErrorTest, EachSituationCarriesTheEnginesCodeAndTheOracleNumber) 
     casos[0].code = "1";  // SQLITE_ERROR: told by its message
     casos[1].code = "1";
     casos[2].code = "1299";  // SQLITE_CONSTRAINT_NOTNULL
+    casos[3].code = "1";
     casos[0].messagePart = "no such column";
     casos[1].messagePart = "no such table";
     casos[2].messagePart = "NOT NULL";
