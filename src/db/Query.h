@@ -61,6 +61,8 @@ class Query {
   Query& operator=(const Query&) = delete;
 
   SqlText& SQL() { return sql_; }
+  // The session the query runs on.
+  Session& session() const { return session_; }
   // The parameter of that name (any letter case), as found in the SQL text;
   // throws std::runtime_error "Parameter 'X' not found" otherwise.
   Param& ParamByName(std::string_view name);

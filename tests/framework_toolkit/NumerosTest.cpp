@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
 #include <sstream>
@@ -309,6 +310,46 @@ TEST_P(NumerosTest, BloquearRegistroOnAFreeRowOrNone) {
   EXPECT_THROW(tentar(), std::exception);
   ferramentas->ProximoNUMPED(1);
   EXPECT_NO_THROW(tentar());
+}
+
+// A statement of the second session that fails while it holds a lock
+// fails alone: the lock stays, and every later operation works.
+TEST_P(NumerosTest, AFailedStatementWhileALockIsHeldLeavesTheSecondSessionUsable) {
+  ASSERT_TRUE(ferramentas->BloquearRegistro("VXFILIAL", "CODIGO = '1'"));
+  db::Session& segunda = ferramentas->GetSegundaSessao();
+  struct Falha {
+    const char* oque;
+    std::function<void()> passo;
+  };
+  const Falha falhas[] = {
+      {"ExecutarSQL", [&] { ferramentas->ExecutarSQL(segunda, "UPDATE VXNADA SET X = 1"); }},
+      {"SQLConsulta", [&] { ferramentas->SQLConsulta("X", "VXNADA"); }},
+      {"ExisteNoBancoDados", [&] { ferramentas->ExisteNoBancoDados("SELECT NOPE FROM VXFILIAL"); }},
+  };
+  for (const Falha& falha : falhas) {
+    SCOPED_TRACE(falha.oque);
+    EXPECT_THROW(falha.passo(), std::exception);
+    EXPECT_TRUE(ferramentas->BloquearRegistro("VXFILIAL", "CODIGO = '2'"));
+    EXPECT_EQ(ferramentas->ObterParametroString("CON_PERCJUROS", "2"), "3");
+    ferramentas->LimparParametros();
+    ferramentas->ObterParametroTodos({"CON_PERCJUROS"}, "2");
+    EXPECT_NE(ferramentas->ParametroEmCache("CON_PERCJUROS", "2", framework::TTipoParametro::Texto),
+              nullptr);
+    EXPECT_TRUE(ferramentas->TemPermissao(1402, 1));
+    EXPECT_EQ(ferramentas->GetFiliaisPermitidas().size(), 3u);
+  }
+  EXPECT_TRUE(dialogos.Mostrados().empty()) << "a free row was reported as locked";
+  if (IsPostgreSql()) {
+    // The lock taken before the failures is still held.
+    auto outra = NewSession();
+    db::Transaction transacao(*outra);
+    db::Query trava(*outra);
+    trava.SQL().Add("SELECT 1 FROM VXFILIAL WHERE CODIGO = '1' FOR UPDATE NOWAIT");
+    EXPECT_THROW(trava.Open(), std::exception);
+  }
+  const double numero = Numero("SELECT PROXNUMPED AS N FROM VXCONSUM");
+  EXPECT_EQ(ferramentas->ProximoNUMPED(1), numero);
+  EXPECT_EQ(Numero("SELECT PROXNUMPED AS N FROM VXCONSUM"), numero + 1);
 }
 
 // PostgreSQL: another session holds the row.

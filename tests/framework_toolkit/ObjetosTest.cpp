@@ -4,6 +4,9 @@
 
 #include "FerramentasTeste.h"
 
+#include <chrono>
+#include <thread>
+
 namespace vx::test {
 namespace {
 
@@ -201,6 +204,39 @@ TEST_P(ObjetosTest, SequenceErrorsSayWhatFailed) {
     }
   }
   EXPECT_EQ(ferramentas->ProximoSequence("VXSEQ_PEDIDO"), 1);  // left as it was
+}
+
+// Around each power of ten a whole number must reach the DDL as integer
+// text (an exponent is refused, and AtualizarSequence would have dropped the
+// sequence before failing to make it again).
+TEST_P(ObjetosTest, SequencesStartAtWholeNumbersAroundPowersOfTen) {
+  const double valores[] = {9, 10, 99999, 100000, 100001, 999999, 1000000, 123456789012};
+  int ordem = 0;
+  for (const double valor : valores) {
+    SCOPED_TRACE(valor);
+    const std::string criada = "VXSEQ_C" + std::to_string(ordem);
+    const std::string movida = "VXSEQ_M" + std::to_string(ordem++);
+    ferramentas->CriarSequence(criada, valor);
+    EXPECT_EQ(ferramentas->ProximoSequence(criada), valor);
+    ferramentas->CriarSequence(movida, 1);
+    ferramentas->AtualizarSequence(movida, valor);
+    EXPECT_TRUE(ferramentas->ExisteSequence(movida));
+    EXPECT_EQ(ferramentas->ProximoSequence(movida), valor + 1);
+  }
+}
+
+// While the second session holds a lock it keeps a transaction open: the
+// clock must still move (PostgreSQL's LOCALTIMESTAMP would not).
+TEST_P(ObjetosTest, TheClockMovesWhileTheSecondSessionHoldsALock) {
+  ASSERT_TRUE(ferramentas->BloquearRegistro("VXFILIAL", "CODIGO = '1'"));
+  const DateTime antes = ferramentas->ObterDataHoraServidor();
+  const int segundoAntes = ferramentas->ObterApartirData("ss");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const DateTime depois = ferramentas->ObterDataHoraServidor();
+  const int segundoDepois = ferramentas->ObterApartirData("ss");
+  EXPECT_LT(antes, depois);
+  EXPECT_NE(segundoAntes, segundoDepois);
+  EXPECT_EQ(depois.millisecond, 0);  // to the second, as SYSDATE
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(ObjetosTest);

@@ -193,6 +193,27 @@ TEST_P(PermissoesTest, PermittedBranchesAreComputedOnce) {
   EXPECT_TRUE(outras->GetFiliaisPermitidas().empty());
 }
 
+// The caches answer for one user: after a change of user, the new user's
+// rights, never the previous one's.
+TEST_P(PermissoesTest, ChangingTheUserForgetsThePreviousUsersRights) {
+  // User 1: every branch, every department, control 2 of 1402 granted.
+  EXPECT_EQ(ferramentas->GetFiliaisPermitidas(), (std::vector<std::string>{"1", "2", "10"}));
+  EXPECT_EQ(ferramentas->ObterPermissao131(2, "D.CODDEPTO"), "");
+  EXPECT_TRUE(ferramentas->TemPermissao(1402, 2));
+
+  ferramentas->SetCodMatricula(2);
+  EXPECT_EQ(ferramentas->GetFiliaisPermitidas(), (std::vector<std::string>{"1"}));
+  EXPECT_NE(ferramentas->ObterPermissao131(2, "D.CODDEPTO"), "");
+  EXPECT_FALSE(ferramentas->TemPermissao(1402, 2));
+  EXPECT_TRUE(ferramentas->SemPermissao(1402, 2));
+  EXPECT_TRUE(ferramentas->TemPermissao(1402, 1));
+
+  ferramentas->SetCodMatricula(3);
+  EXPECT_TRUE(ferramentas->GetFiliaisPermitidas().empty());
+  EXPECT_FALSE(ferramentas->TemPermissao(1402, 1));
+  EXPECT_TRUE(ferramentas->PermissoesEmCache().empty());  // user 3 holds no grant of 1402
+}
+
 TEST_P(PermissoesTest, CriarPermissaoRenamesOrInserts) {
   EXPECT_EQ(ferramentas->CriarPermissao("Permite cancelar pedidos faturados", 2, 1402), "");
   EXPECT_EQ(Valor("SELECT DESCRICAO FROM VXROTINAI WHERE CODROTINA = 1402 AND CODCONTROLE = 2"),

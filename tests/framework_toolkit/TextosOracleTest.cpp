@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace vx::framework::ferramentas_sql {
 namespace {
@@ -33,6 +34,9 @@ TEST(TextosFerramentas, SecondSessionLabels) {
   EXPECT_EQ(ComandosNovaSessao(kPostgreSql, TIdentificacao{"it's", "", 0, 0}, false),
             (Linhas{"SET application_name = '[it''s - ] 0'"}));
   EXPECT_TRUE(ComandosNovaSessao(kSqlite, id, true).empty());
+  // A title with an apostrophe stays inside its literal.
+  EXPECT_EQ(ComandosNovaSessao(kOracle, TIdentificacao{"Pedido d'Água", "1.0", 7, 0}, false)[2],
+            "begin dbms_application_info.set_module('[Pedido d''Água - 1.0]', '7'); end;");
 }
 
 TEST(TextosFerramentas, Allocation) {
@@ -180,6 +184,35 @@ TEST(TextosFerramentas, ClockAndSequences) {
           "  MAXVALUE 999999999999999999999999999  ", "  NOCYCLE                               ",
           "  ORDER                                 ", "  NOCACHE                               "}));
   EXPECT_EQ(DropSequence(kOracle, "SEQ_PEDIDO"), Linhas{"DROP SEQUENCE  SEQ_PEDIDO"});
+  EXPECT_EQ(CriarSequence(kOracle, "SEQ_PEDIDO", 100000)[2], "  START WITH 100000");
+  EXPECT_EQ(CriarSequence(kPostgreSql, "SEQ_PEDIDO", 1e6)[2], "  START WITH 1000000");
+  // The current time, not the transaction's start (PostgreSQL's
+  // LOCALTIMESTAMP), to the second.
+  EXPECT_EQ(ExpressaoRelogio(kPostgreSql, TRelogio::DataHora),
+            "date_trunc('second', clock_timestamp()::timestamp)");
+  EXPECT_EQ(ExpressaoParteData(kPostgreSql, "hh24"),
+            "CAST(TO_CHAR(date_trunc('second', clock_timestamp()::timestamp),'hh24') AS INTEGER)");
+}
+
+TEST(TextosFerramentas, NumbersInDdlAreWholeDecimalText) {
+  const std::pair<double, const char*> casos[] = {
+      {1, "1"},
+      {9, "9"},
+      {10, "10"},
+      {99999, "99999"},
+      {100000, "100000"},
+      {100001, "100001"},
+      {999999, "999999"},
+      {1000000, "1000000"},
+      {1e15, "1000000000000000"},
+      {123456789012, "123456789012"},
+      {-100000, "-100000"},
+      {0.5, "0.5"},
+  };
+  for (const auto& [valor, texto] : casos) {
+    SCOPED_TRACE(texto);
+    EXPECT_EQ(NumeroDdl(valor), texto);
+  }
 }
 
 TEST(TextosFerramentas, GrantQueries) {

@@ -60,18 +60,32 @@ inline void Preparar(db::Query& query, const std::vector<std::string>& linhas,
   }
 }
 
-// Opens a query of the second session. While a transaction is open there
-// (the locks of BloquearRegistro), a failure on PostgreSQL would abort it:
-// the query then runs under a savepoint, so that it fails alone, as it does
-// on the other engines.
-inline void Abrir(db::Query& query, db::Session& sessao) {
+// Runs a step on a session of the toolkit. While a transaction is open
+// there (the locks of BloquearRegistro), a failure on PostgreSQL would abort
+// it, and every later statement would fail until the session ends it: the
+// step then runs under a savepoint, so that it fails alone, as it does on
+// the other engines. Every statement of the second session that may fail
+// without ending its transaction goes through here.
+template <class Passo>
+void Guardado(db::Session& sessao, Passo&& passo) {
   if (!sessao.InTransaction() || !sessao.dialect().IsPostgreSql()) {
-    query.Open();
+    passo();
     return;
   }
   db::Savepoint ponto(sessao);
-  query.Open();
+  passo();
   ponto.Release();
+}
+
+// Opens a query / runs a statement through Guardado.
+inline void Abrir(db::Query& query, db::Session& sessao) {
+  Guardado(sessao, [&] { query.Open(); });
+}
+inline void Abrir(db::Query& query) {
+  Abrir(query, query.session());
+}
+inline void Executar(db::Query& query) {
+  Guardado(query.session(), [&] { query.ExecSQL(); });
 }
 
 }  // namespace vx::framework::detail

@@ -8,6 +8,8 @@
 #include "framework/toolkit/uFerramentas.h"
 #include "platform/Text.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -208,13 +210,18 @@ std::string ExisteRegistro(const db::Dialect& dialect, std::string_view tabela,
          " LIMIT 1";
 }
 
+// PostgreSQL's current time, to the second as Oracle's SYSDATE is. Its
+// LOCALTIMESTAMP is the time the transaction began, and the second session
+// keeps a transaction open while it holds a lock.
+constexpr const char* kAgoraPostgreSql = "date_trunc('second', clock_timestamp()::timestamp)";
+
 std::string ExpressaoRelogio(const db::Dialect& dialect, TRelogio relogio) {
   if (relogio == TRelogio::DataHora) {
-    return dialect.CurrentDateTime();
+    return dialect.IsPostgreSql() ? kAgoraPostgreSql : dialect.CurrentDateTime();
   }
   switch (dialect.kind()) {
     case db::Dialect::Kind::PostgreSql:
-      return "date_trunc('day', LOCALTIMESTAMP(0))";
+      return "date_trunc('day', clock_timestamp()::timestamp)";
     case db::Dialect::Kind::Sqlite:
       return "date('now','localtime')";
     case db::Dialect::Kind::Oracle:
@@ -226,7 +233,8 @@ std::string ExpressaoRelogio(const db::Dialect& dialect, TRelogio relogio) {
 std::string ExpressaoParteData(const db::Dialect& dialect, std::string_view formato) {
   switch (dialect.kind()) {
     case db::Dialect::Kind::PostgreSql:
-      return "CAST(TO_CHAR(LOCALTIMESTAMP(0),'" + std::string(formato) + "') AS INTEGER)";
+      return "CAST(TO_CHAR(" + std::string(kAgoraPostgreSql) + ",'" + std::string(formato) +
+             "') AS INTEGER)";
     case db::Dialect::Kind::Sqlite:
       return "CAST(strftime('" + FormatoSqlite(formato) + "','now','localtime') AS INTEGER)";
     case db::Dialect::Kind::Oracle:
@@ -235,8 +243,15 @@ std::string ExpressaoParteData(const db::Dialect& dialect, std::string_view form
   return "TO_NUMBER(TO_CHAR(SYSDATE,'" + std::string(formato) + "'))";
 }
 
+std::string NumeroDdl(double valor) {
+  if (std::isfinite(valor) && valor == std::trunc(valor) && std::fabs(valor) < 1e30) {
+    return fmt::format("{:.0f}", valor);
+  }
+  return db::FormatFloat(valor);
+}
+
 Linhas CriarSequence(const db::Dialect& dialect, std::string_view nome, double inicio) {
-  const std::string valor = db::FormatFloat(inicio);
+  const std::string valor = NumeroDdl(inicio);
   if (dialect.IsSqlite()) {
     return {"INSERT INTO VXSEQUENCIAS (NOME, ULTIMOVALOR, INCREMENTO)",
             "VALUES (:SEQUENCE_NAME, " + valor + " - 1, 1)"};

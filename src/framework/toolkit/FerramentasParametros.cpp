@@ -249,7 +249,7 @@ void TVXFerramentas::CarregarParametros(const std::vector<std::string>& nomes,
   } else {
     detail::Preparar(query, ferramentas_sql::ParametroListados(nomes));
   }
-  query.Open();
+  detail::Abrir(query);
   for (query.First(); !query.Eof(); query.Next()) {
     const db::Field valor = query.FieldByName("VALOR");
     const std::optional<std::string> texto =

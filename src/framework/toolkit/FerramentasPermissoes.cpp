@@ -213,7 +213,7 @@ void TVXFerramentas::ConsultarPermissao(db::Query& pQuery, int pCodControle, int
   }
   pQuery.ParamByName("MATRICULA").SetAsInteger(pMatricula);
   pQuery.ParamByName("CODROTINA").SetAsInteger(pCodRotina);
-  pQuery.Open();
+  detail::Abrir(pQuery);
 }
 
 void TVXFerramentas::CarregarPermissoes(const std::vector<int>& psCodigoRotina) {
@@ -420,7 +420,7 @@ const std::vector<std::string>& TVXFerramentas::GetFiliaisPermitidas() {
   db::Query query(sessao);
   detail::Preparar(query, ferramentas_sql::FiliaisPermitidas(sessao.dialect()));
   query.ParamByName("CODFUNC").SetAsInteger(fCodMatricula);
-  query.Open();
+  detail::Abrir(query);
   std::vector<std::string> filiais;
   std::set<std::string> vistas;
   for (query.First(); !query.Eof(); query.Next()) {

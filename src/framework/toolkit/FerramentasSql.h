@@ -103,6 +103,9 @@ std::string ExpressaoRelogio(const db::Dialect& dialect, TRelogio relogio);
 // formats yyyy, mm, dd, hh24, mi and ss (std::invalid_argument otherwise).
 std::string ExpressaoParteData(const db::Dialect& dialect, std::string_view formato);
 
+// A number pasted into DDL: a whole number as decimal integer text (never
+// an exponent, which no engine takes there), any other in its shortest form.
+std::string NumeroDdl(double valor);
 Linhas CriarSequence(const db::Dialect& dialect, std::string_view nome, double inicio);
 Linhas DropSequence(const db::Dialect& dialect, std::string_view nome);
 

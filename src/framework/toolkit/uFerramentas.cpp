@@ -7,6 +7,7 @@
 #include "db/SqliteFuncoes.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
+#include "framework/toolkit/FerramentasInterno.h"
 #include "framework/toolkit/FerramentasSql.h"
 #include "platform/Text.h"
 
@@ -37,10 +38,10 @@ Linhas ComandosNovaSessao(const db::Dialect& dialect, const TIdentificacao& id,
   const std::string matricula = std::to_string(id.CodMatricula);
   const std::string cliente = std::to_string(id.CodPerfil) + ":" + matricula;
   if (dialect.IsOracle()) {
-    Linhas comandos = {
-        "ALTER SESSION SET NLS_DATE_FORMAT='DD/MM/YYYY'  ",
-        "ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'  ",
-        "begin dbms_application_info.set_module('" + modulo + "', '" + matricula + "'); end;"};
+    Linhas comandos = {"ALTER SESSION SET NLS_DATE_FORMAT='DD/MM/YYYY'  ",
+                       "ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'  ",
+                       "begin dbms_application_info.set_module(" + Aspas(modulo) + ", " +
+                           Aspas(matricula) + "); end;"};
     if (identificarRotina) {
       comandos.push_back("begin DBMS_APPLICATION_INFO.set_client_info('" + cliente + "'); end;");
     }
@@ -62,6 +63,13 @@ Linhas ComandosNovaSessao(const db::Dialect& dialect, const TIdentificacao& id,
 TVXFerramentas::TVXFerramentas(db::Session& sessao) : fSessao(sessao) {}
 
 TVXFerramentas::~TVXFerramentas() = default;
+
+void TVXFerramentas::SetCodMatricula(int codigo) {
+  fCodMatricula = codigo;
+  fPermissoes.clear();
+  fPermissoes131.clear();
+  fFiliaisPermitidas.reset();
+}
 
 void TVXFerramentas::SetDiretorioSpool(std::string_view diretorio) {
   fDiretorioSpool = std::string(diretorio);
@@ -123,7 +131,7 @@ void TVXFerramentas::ExecutarSQL(db::Session& sessao, std::string_view ASQL) {
   try {
     db::Query query(sessao);
     query.SQL().Add(std::string(ASQL));
-    query.ExecSQL();
+    detail::Executar(query);
   } catch (const std::exception& e) {
     std::ofstream arquivo(ArquivoNoSpool("ERRO.SQL"), std::ios::binary | std::ios::trunc);
     arquivo << ASQL;  // best effort: the error below is what matters

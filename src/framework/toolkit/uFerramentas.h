@@ -142,7 +142,10 @@ class TVXFerramentas {
   // ---- the routine's context ----
 
   int CodMatricula() const { return fCodMatricula; }
-  void SetCodMatricula(int codigo) { fCodMatricula = codigo; }
+  // The logged user. The permission caches answer for one user: setting it
+  // empties them (the grant cache, the data permissions, the permitted
+  // branches), so that a new user never gets the previous user's rights.
+  void SetCodMatricula(int codigo);
   int CodPerfil() const { return fCodPerfil; }
   void SetCodPerfil(int codigo) { fCodPerfil = codigo; }
   int CodRotina() const { return fCodRotina; }
