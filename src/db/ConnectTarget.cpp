@@ -57,7 +57,32 @@ void AddForm(std::vector<std::string>& forms, std::string form) {
   }
 }
 
+// The scheme of a server value written as a URI ("mysql" of "mysql://h/db"),
+// empty when the value does not start with one.
+std::string UriScheme(std::string_view server) {
+  const std::size_t end = server.find("://");
+  if (end == std::string_view::npos || end == 0) {
+    return {};
+  }
+  const std::string_view scheme = server.substr(0, end);
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!letter(scheme.front())) {
+    return {};
+  }
+  for (const char c : scheme) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+      return {};
+    }
+  }
+  return std::string(scheme);
+}
+
 }  // namespace
+
+const char* const kAcceptedServerForms =
+    "postgresql://... ou postgres://... (PostgreSQL), sqlite:<arquivo> (SQLite), "
+    "odbc:<cadeia de conexão> (ODBC), ou um identificador de conexão Oracle (nome TNS, "
+    "host:porta/serviço, //host:porta/serviço, tcp://... ou tcps://..., (DESCRIPTION=...))";
 
 Engine EngineOf(std::string_view server) {
   if (StartsWithNoCase(server, "sqlite:")) {
@@ -153,6 +178,17 @@ ConnectTarget MakeConnectTarget(const std::string& server, const std::string& us
       break;
     }
     case Engine::Oracle: {
+      // Oracle's easy connect takes the protocols tcp:// and tcps://; no
+      // connect identifier starts with another scheme, which would only end
+      // in a confusing refusal from the Oracle client (or its absence).
+      const std::string scheme = UriScheme(server);
+      const auto is = [&](std::string_view name) {
+        return scheme.size() == name.size() && StartsWithNoCase(scheme, name);
+      };
+      if (!scheme.empty() && !is("tcp") && !is("tcps")) {
+        throw std::runtime_error("Esquema desconhecido no servidor do banco de dados: \"" + scheme +
+                                 "://\". Formas aceitas: " + kAcceptedServerForms);
+      }
       // charset 873 is AL32UTF8: text in memory is UTF-8 whatever NLS_LANG says.
       target.backend = "oracle";
       target.connectString = "service=" + SociQuoted(server, "Oracle server value") +

@@ -10,8 +10,13 @@
 namespace vx::db::detail {
 
 // "sqlite:<file>", "postgresql://..." (or "postgres://..."), "odbc:<string>",
-// anything else an Oracle connect identifier.
+// anything else an Oracle connect identifier. A value that starts with
+// another URI scheme than Oracle's easy-connect tcp:// and tcps:// is refused
+// by MakeConnectTarget.
 enum class Engine { Sqlite, PostgreSql, Odbc, Oracle };
+
+// The server values accepted, as the refusal of an unknown scheme lists them.
+extern const char* const kAcceptedServerForms;
 
 Engine EngineOf(std::string_view server);
 

@@ -32,7 +32,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"postgres://h/erp", Dialect::Kind::PostgreSql, "postgresql"},
                       ServerCase{"odbc:DSN=ERP", Dialect::Kind::Oracle, "odbc"},
                       ServerCase{"ORCL", Dialect::Kind::Oracle, "oracle"},
-                      ServerCase{"//db.local:1521/ERP", Dialect::Kind::Oracle, "oracle"}));
+                      ServerCase{"//db.local:1521/ERP", Dialect::Kind::Oracle, "oracle"},
+                      ServerCase{"db.local:1521/ERP", Dialect::Kind::Oracle, "oracle"},
+                      ServerCase{"tcp://db.local:1521/ERP", Dialect::Kind::Oracle, "oracle"},
+                      ServerCase{"TCPS://db.local:2484/ERP", Dialect::Kind::Oracle, "oracle"}));
+
+TEST(ConnectTarget, RefusesAnUnknownSchemeNamingItAndTheAcceptedForms) {
+  for (const std::string server :
+       {"mysql://u:segredo@h/erp", "MSSQL://h/erp", "http://h:1521/ERP", "tcpx://h:1521/ERP",
+        "postgresq://h/erp", "jdbc+oracle://h/ERP"}) {
+    SCOPED_TRACE(server);
+    try {
+      detail::MakeConnectTarget(server, "u", "p");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      const std::string scheme = server.substr(0, server.find("://") + 3);
+      EXPECT_NE(message.find("Esquema desconhecido"), std::string::npos) << message;
+      EXPECT_NE(message.find("\"" + scheme + "\""), std::string::npos) << message;
+      EXPECT_NE(message.find(detail::kAcceptedServerForms), std::string::npos) << message;
+      for (const std::string form :
+           {"postgresql://", "postgres://", "sqlite:", "odbc:", "tcp://", "tcps://", "Oracle"}) {
+        EXPECT_NE(message.find(form), std::string::npos) << form;
+      }
+      // Nothing of the value after its scheme, where credentials may be.
+      EXPECT_EQ(message.find("segredo"), std::string::npos) << message;
+    }
+  }
+}
 
 TEST(Dialect, WritesTheEngineSpecificConstructs) {
   const Dialect oracle(Dialect::Kind::Oracle);
