@@ -86,10 +86,20 @@ class TravaConsultiva : public TTravaDoCiclo::Mecanismo {
   }
 
   void Liberar() override {
-    db::Query liberar(dblogin_);
-    Adicionar(liberar, TTravaDoCiclo::SqlLiberarConsultiva());
-    liberar.Open();
-    // 0 means the lock had already gone with a lost session: nothing to undo.
+    try {
+      db::Query liberar(dblogin_);
+      Adicionar(liberar, TTravaDoCiclo::SqlLiberarConsultiva());
+      liberar.Open();
+      // 0 means the lock had already gone with a lost session: nothing to undo.
+    } catch (const std::exception&) {
+      // A session advisory lock lives no longer than its session: when the
+      // session was lost, the lock went with it and nothing is left to
+      // release (nor to report).
+      if (!dblogin_.Alive()) {
+        return;
+      }
+      throw;
+    }
   }
 
  private:

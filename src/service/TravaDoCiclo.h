@@ -63,7 +63,8 @@ class TTravaDoCiclo {
   Situacao Tentar();
   // Releases the lock (on Oracle committing what was written through
   // SessaoDaConfiguracao()). Throws std::runtime_error when that fails; the
-  // lock is released all the same.
+  // lock is released all the same. On PostgreSQL a lock whose session was
+  // lost went with it: there is nothing to release and nothing is thrown.
   void Liberar();
 
   Situacao situacao() const { return situacao_; }

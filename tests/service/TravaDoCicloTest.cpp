@@ -222,6 +222,24 @@ TEST_P(TravaDoCiclo, ReleasedWhenTheHoldingProcessIsKilled) {
       << trava.Detentor();
 }
 
+TEST_P(TravaDoCiclo, ALockThatWentWithItsLostSessionLeavesNothingToRelease) {
+  if (!IsPostgreSql()) {
+    GTEST_SKIP() << "the SQLite lock is a file lock, kept by the process, not by a session";
+  }
+  const auto perdida = NewSession();
+  const std::string pid = PidDoServidor(*perdida);
+  TTravaDoCiclo trava(*perdida);
+  ASSERT_EQ(trava.Tentar(), Situacao::Obtida);
+  Exec("SELECT pg_terminate_backend(" + pid + ")");
+  ASSERT_TRUE(test::WaitUntil([&] { return !perdida->Alive(); }));
+
+  // Nothing is left to release: no error for the cycle's log.
+  EXPECT_NO_THROW(trava.Liberar());
+  EXPECT_EQ(trava.situacao(), Situacao::Livre);
+  TTravaDoCiclo outra(*session);
+  EXPECT_EQ(outra.Tentar(), Situacao::Obtida) << "the lock went with the session";
+}
+
 // The means Oracle uses, run on PostgreSQL, which knows FOR UPDATE NOWAIT too:
 // the configuration row held by a second session.
 class TravaDaLinha : public test::EngineTest {
