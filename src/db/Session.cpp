@@ -1,6 +1,7 @@
 #include "db/Session.h"
 
 #include "db/ConnectTarget.h"
+#include "db/DatabaseError.h"
 #include "db/EngineErrors.h"
 #include "db/StatementCache.h"
 
@@ -188,6 +189,7 @@ void Session::Disconnect() {
   const bool wasInTransaction = inTransaction_;
   inTransaction_ = false;
   savepointDepth_ = 0;
+  ForgetFailure();
   if (wasInTransaction) {
     Notify(StatementEvent::Transaction, "ROLLBACK");
     try {
@@ -251,12 +253,47 @@ void Session::StartTransaction() {
   }
   inTransaction_ = true;
   savepointDepth_ = 0;
+  ForgetFailure();
   ++transactionSerial_;
+}
+
+void Session::NoteFailure(const std::string& statement, const std::exception& error) {
+  // Only PostgreSQL aborts the whole transaction; elsewhere a failed
+  // statement undoes itself alone.
+  if (!inTransaction_ || !dialect_.IsPostgreSql() || abortedBy_) {
+    return;
+  }
+  abortedBy_ = Scrub(TrimEnd(statement) + ": " + TrimEnd(error.what()));
+  if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) {
+    abortedCode_ = database->EngineCode();
+    abortedOracle_ = database->OracleNumber();
+  } else {
+    abortedCode_.clear();
+    abortedOracle_ = 0;
+  }
+  abortedDepth_ = savepointDepth_;
+}
+
+void Session::ForgetFailure() {
+  abortedBy_.reset();
+  abortedCode_.clear();
+  abortedOracle_ = 0;
+  abortedDepth_ = 0;
 }
 
 void Session::Commit() {
   if (!inTransaction_) {
     return;
+  }
+  if (abortedBy_) {
+    // The engine would answer COMMIT with a silent rollback.
+    const DatabaseError error(
+        "A transação foi desfeita pelo banco de dados, não confirmada: falhou a instrução " +
+            *abortedBy_,
+        abortedCode_, abortedOracle_);
+    Notify(StatementEvent::Error, error.get_error_message());
+    Rollback();
+    throw error;
   }
   inTransaction_ = false;
   savepointDepth_ = 0;
@@ -276,6 +313,7 @@ void Session::Rollback() {
   }
   inTransaction_ = false;
   savepointDepth_ = 0;
+  ForgetFailure();
   try {
     ++traffic_.transactionControl;
     RunStep("ROLLBACK", [&] { Native().rollback(); });
@@ -287,16 +325,23 @@ void Session::Rollback() {
 }
 
 std::unique_ptr<Session> Session::OpenSibling() const {
+  // Read first: the sibling's own connection is not worth opening when this
+  // session cannot tell its schema.
+  return OpenSibling(SiblingTargetNow());
+}
+
+Session::SiblingTarget Session::SiblingTargetNow() const {
   if (server_.empty()) {
     throw std::runtime_error("Not connected to the database");
   }
-  // Read first: the sibling's own connection is not worth opening when this
-  // session cannot tell its schema.
-  const std::optional<std::string> schema = DefaultSchema();
+  return SiblingTarget{server_, user_, password_, DefaultSchema()};
+}
+
+std::unique_ptr<Session> Session::OpenSibling(const SiblingTarget& target) {
   auto sibling = std::make_unique<Session>();
-  sibling->Connect(server_, user_, password_);
-  if (schema) {
-    sibling->SetDefaultSchema(*schema);
+  sibling->Connect(target.server, target.user, target.password);
+  if (target.schema) {
+    sibling->SetDefaultSchema(*target.schema);
   }
   return sibling;
 }
@@ -372,6 +417,12 @@ std::int64_t Session::Execute(const std::string& text, const std::vector<const V
   try {
     affected = statements_->Run(native, dialect_, text, values, rows, setAside, observer_, shown);
   } catch (...) {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      NoteFailure(shown.empty() ? text : std::string(shown), e);
+    } catch (...) {
+    }
     if (!inTransaction_ && commitEachStatement_) {
       Notify(StatementEvent::Transaction, "ROLLBACK");
       try {
@@ -431,6 +482,9 @@ void Session::RollbackToSavepoint(int depth) {
   const std::string name = SavepointName(depth);
   const std::string rollback = "ROLLBACK TO SAVEPOINT " + name;
   RunStep(rollback, [&] { native << rollback; });
+  if (abortedBy_ && depth <= abortedDepth_) {
+    ForgetFailure();  // the failure was after the mark, and is undone
+  }
   statements_->ReleaseSetAside();  // the transaction is usable again
   if (!dialect_.IsOracle()) {
     // Rolling back to a savepoint keeps it; the scope it served is over.

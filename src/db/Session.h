@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,8 +91,15 @@ class Session {
   bool InTransaction() const { return inTransaction_; }
   // A step the engine refuses throws DatabaseError (its message scrubbed).
   void StartTransaction();
+  // Never reports a rollback as a commit: when a failed statement has
+  // aborted the transaction (PostgreSQL) and no rollback to a savepoint
+  // undid it, the transaction is rolled back and a DatabaseError names the
+  // statement that failed first (with that failure's codes).
   void Commit();
   void Rollback();
+  // The statement whose failure aborted the open transaction (PostgreSQL),
+  // with the engine's message; nothing while the transaction is usable.
+  const std::optional<std::string>& AbortedBy() const { return abortedBy_; }
 
   // The engine of the last Connect (Oracle before any).
   const Dialect& dialect() const { return dialect_; }
@@ -104,6 +112,18 @@ class Session {
   // connected, or when its default schema cannot be read or given to the
   // sibling (a DatabaseError when the engine refused).
   std::unique_ptr<Session> OpenSibling() const;
+  // What a sibling needs of this session, read now (the default schema
+  // included), so that the sibling can be connected later on another
+  // thread. Throws as OpenSibling does before it connects.
+  struct SiblingTarget {
+    std::string server;
+    std::string user;
+    std::string password;
+    std::optional<std::string> schema;
+  };
+  SiblingTarget SiblingTargetNow() const;
+  // A new session connected to `target`, with its default schema given.
+  static std::unique_ptr<Session> OpenSibling(const SiblingTarget& target);
   // The session's default schema as the engine has it now: PostgreSQL's
   // search_path; Oracle's CURRENT_SCHEMA when it is not the user's own
   // schema; nothing on SQLite, or when not connected. Throws DatabaseError
@@ -168,6 +188,15 @@ class Session {
   bool inTransaction_ = false;
   int savepointDepth_ = 0;
   std::uint64_t transactionSerial_ = 0;
+  // PostgreSQL: the first failure that aborted the open transaction, and
+  // the savepoint depth it happened at (a rollback to a savepoint at that
+  // depth or below undoes it).
+  std::optional<std::string> abortedBy_;
+  std::string abortedCode_;
+  int abortedOracle_ = 0;
+  int abortedDepth_ = 0;
+  void NoteFailure(const std::string& statement, const std::exception& error);
+  void ForgetFailure();
   // Runs a transaction step (its text told to the observer); what the
   // engine refuses goes to the observer and is thrown as a DatabaseError.
   template <class Step>

@@ -2,10 +2,10 @@
 
 #include "db/Dialect.h"
 #include "db/Query.h"
+#include "db/Savepoint.h"
 #include "db/Session.h"
 
-#include <soci/soci.h>
-
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string_view>
@@ -189,41 +189,27 @@ void ValidarNome(std::string_view nome) {
 
 // While the session is inside an explicit transaction on PostgreSQL, one
 // statement of the creation runs under a savepoint, so that its failure
-// undoes only itself and the caller's transaction stays usable. Elsewhere it
-// does nothing.
+// undoes only itself and the caller's transaction stays usable (and its
+// commit commits). Elsewhere it does nothing.
 class PontoDeSalvamento {
  public:
-  explicit PontoDeSalvamento(db::Session& session)
-      : session_(session), ativo_(session.dialect().IsPostgreSql() && session.InTransaction()) {
-    if (ativo_) {
-      session_.Native() << "SAVEPOINT " << kNome;
+  explicit PontoDeSalvamento(db::Session& session) {
+    if (session.dialect().IsPostgreSql() && session.InTransaction()) {
+      ponto_.emplace(session);
     }
   }
-  ~PontoDeSalvamento() {
-    if (!ativo_) {
-      return;
-    }
-    try {
-      session_.Native() << "ROLLBACK TO SAVEPOINT " << kNome;
-      session_.Native() << "RELEASE SAVEPOINT " << kNome;
-    } catch (...) {
-      // The statement's own failure is what counts (and is discarded).
-    }
-  }
-  PontoDeSalvamento(const PontoDeSalvamento&) = delete;
-  PontoDeSalvamento& operator=(const PontoDeSalvamento&) = delete;
 
   void Confirmar() {
-    if (ativo_) {
-      ativo_ = false;
-      session_.Native() << "RELEASE SAVEPOINT " << kNome;
+    if (ponto_) {
+      ponto_->Release();
+      ponto_.reset();
     }
   }
 
  private:
-  static constexpr const char* kNome = "vx_criacao_tabela";
-  db::Session& session_;
-  bool ativo_;
+  // Undoes the statement's work unless confirmed; the statement's own
+  // failure is what counts (and is discarded).
+  std::optional<db::Savepoint> ponto_;
 };
 
 // The steps of one plan on one query object.

@@ -1,6 +1,8 @@
 #include "support/TestDatabase.h"
 
+#include "db/DatabaseError.h"
 #include "db/Query.h"
+#include "db/Savepoint.h"
 #include "db/Session.h"
 #include "db/Transaction.h"
 
@@ -99,6 +101,66 @@ TEST_P(TransactionTest, LeavingAfterTheSessionClosedDoesNotThrow) {
     Insert(*session, 1);
     session->Disconnect();
   });
+}
+
+// PostgreSQL answers the COMMIT of a transaction a failed statement
+// aborted with a silent rollback: the commit must say so, naming the
+// statement that failed first; elsewhere the failure undid itself alone.
+TEST_P(TransactionTest, ACommitNeverReportsARollback) {
+  auto other = NewSession();
+  Transaction t(*session);
+  Insert(*session, 1);
+  Query failing(*session);
+  failing.SQL().Add("SELECT NOPE FROM T");
+  EXPECT_THROW(failing.Open(), DatabaseError);
+  Query second(*session);
+  second.SQL().Add("SELECT NADA FROM T");
+  EXPECT_THROW(second.Open(), DatabaseError);
+  if (!IsPostgreSql()) {
+    EXPECT_FALSE(session->AbortedBy().has_value());
+    t.Commit();
+    EXPECT_EQ(CountRows(*other), 1);
+    return;
+  }
+  ASSERT_TRUE(session->AbortedBy().has_value());
+  try {
+    t.Commit();
+    ADD_FAILURE() << "a rolled back transaction was reported as committed";
+  } catch (const DatabaseError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("SELECT NOPE FROM T"), std::string::npos) << message;
+    EXPECT_EQ(message.find("NADA"), std::string::npos) << "the first failure is named";
+    EXPECT_EQ(e.EngineCode(), "42703");
+    EXPECT_EQ(e.OracleNumber(), 904);
+  }
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(CountRows(*other), 0);
+  // The session goes on: the next transaction commits.
+  Transaction next(*session);
+  Insert(*session, 2);
+  next.Commit();
+  EXPECT_EQ(CountRows(*other), 1);
+}
+
+TEST_P(TransactionTest, AFailureUndoneByItsSavepointDoesNotCount) {
+  auto other = NewSession();
+  Transaction t(*session);
+  Insert(*session, 1);
+  {
+    Savepoint outer(*session);
+    Insert(*session, 2);
+    {
+      Savepoint inner(*session);
+      Query failing(*session);
+      failing.SQL().Add("SELECT NOPE FROM T");
+      EXPECT_THROW(failing.Open(), DatabaseError);
+    }  // rolled back to the inner mark: the failure is undone
+    EXPECT_FALSE(session->AbortedBy().has_value());
+    Insert(*session, 3);
+    outer.Release();
+  }
+  t.Commit();
+  EXPECT_EQ(CountRows(*other), 3);
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(TransactionTest);
