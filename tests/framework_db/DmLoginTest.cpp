@@ -6,10 +6,12 @@
 
 #include "db/DatabaseError.h"
 #include "db/MemTable.h"
+#include "db/Transaction.h"
 #include "framework/services/VXFormatacao.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,14 @@ TEST_P(DmLoginTest, AuditSavesTheScriptBeforeOpening) {
   EXPECT_EQ(Textos(), std::vector<std::string>{kMensagemBanco + "Auditoria do código!"});
 }
 
+TEST_P(DmLoginTest, ASyntaxErrorIsAnInvalidScript) {
+  EXPECT_TRUE(Dm().QueryIsEmpty("SELECT 1 FORM NADA"));
+  ASSERT_EQ(dialogos.Mostrados().size(), 1u);
+  EXPECT_TRUE(
+      dialogos.Mostrados()[0].Texto.starts_with(kMensagemBanco + "Script inválido." + kOriginal))
+      << dialogos.Mostrados()[0].Texto;
+}
+
 TEST_P(DmLoginTest, QueryIsEmptyCountsAFailureAsEmpty) {
   CriarItens();
   EXPECT_TRUE(Dm().QueryIsEmpty("SELECT * FROM ITEMTAB"));
@@ -219,6 +229,176 @@ TEST_P(DmLoginTest, CommitAndRollBackEndTheSessionsOwnTransaction) {
   Dm().ExecutarComandoSQL("ROLLBACK");
   EXPECT_EQ(Itens("A").size(), 2u);
   EXPECT_TRUE(dialogos.Mostrados().empty());
+}
+
+// A failure the routine may go on after leaves its transaction usable, and
+// Commit commits the work before it, on every engine (PostgreSQL would
+// otherwise abort the transaction and answer the COMMIT with a rollback).
+TEST_P(DmLoginTest, AFailureTheRoutineGoesOnAfterLeavesTheWorkToCommit) {
+  CriarItens();
+  auto outra = NewSession();
+  struct Caso {
+    const char* oque;
+    bool explicita;
+    std::function<void()> falha;
+  };
+  const std::string errada = "SELECT NOCOL FROM ITEMTAB";
+  const Caso casos[] = {
+      {"QueryIsEmpty", true, [&] { EXPECT_TRUE(Dm().QueryIsEmpty(errada)); }},
+      {"QueryIsEmpty, implicit transaction", false,
+       [&] { EXPECT_TRUE(Dm().QueryIsEmpty(errada)); }},
+      {"ListarPrimeiraColuna", true,
+       [&] { EXPECT_TRUE(Dm().ListarPrimeiraColuna(errada).empty()); }},
+      {"ExecutarSelect", true, [&] { EXPECT_EQ(Dm().ExecutarSelect(errada), nullptr); }},
+      {"QueryAbrir", true,
+       [&] {
+         db::Query query(*session);
+         query.SQL().Add(errada);
+         EXPECT_FALSE(Dm().QueryAbrir(query));
+       }},
+      {"ExecutarComandoSQL, caught", true,
+       [&] {
+         EXPECT_THROW(Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES (NULL, 0)"),
+                      db::DatabaseError);
+       }},
+      {"ExecutarComandoSQL, caught, implicit transaction", false,
+       [&] { EXPECT_THROW(Dm().ExecutarComandoSQL("UPDATE NADA SET X = 1"), std::exception); }},
+  };
+  int seq = 0;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.oque);
+    if (caso.explicita) {
+      Dm().IniciarTransacao("", true);
+    }
+    Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('A', " +
+                            std::to_string(++seq) + ")");
+    caso.falha();
+    Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('B', " +
+                            std::to_string(seq) + ")");
+    EXPECT_NO_THROW(Dm().Commit());
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_EQ(Valor(*outra, "SELECT COUNT(*) FROM ITEMTAB"), std::to_string(2 * seq));
+  }
+}
+
+// A failure outside the module's guard (a statement run straight on the
+// session) aborts the transaction on PostgreSQL: Commit says so instead of
+// reporting success.
+TEST_P(DmLoginTest, CommitNeverReportsARollbackAsACommit) {
+  CriarItens();
+  auto outra = NewSession();
+  Dm().IniciarTransacao("", true);
+  Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('A', 1)");
+  db::Query direta(*session);
+  direta.SQL().Add("SELECT NOPE FROM ITEMTAB");
+  EXPECT_THROW(direta.Open(), std::exception);
+  if (IsSqlite()) {
+    Dm().Commit();  // the failed statement undid only itself
+    EXPECT_EQ(Valor(*outra, "SELECT COUNT(*) FROM ITEMTAB"), "1");
+    return;
+  }
+  try {
+    Dm().Commit();
+    ADD_FAILURE() << "the rollback was reported as a commit";
+  } catch (const db::DatabaseError& e) {
+    const std::string mensagem = e.what();
+    EXPECT_TRUE(mensagem.starts_with("Não foi possível executar a instrução : COMMIT \r"))
+        << mensagem;
+    EXPECT_NE(mensagem.find("SELECT NOPE FROM ITEMTAB"), std::string::npos) << mensagem;
+  }
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(Valor(*outra, "SELECT COUNT(*) FROM ITEMTAB"), "0");
+}
+
+// Auto-commit is off: a data-changing statement opens a transaction that
+// Commit or RollBack ends; a read never opens one.
+TEST_P(DmLoginTest, TheModulesWorkWaitsForCommitOrRollBack) {
+  CriarItens();
+  Inserir("A", 1, "Um", "1");
+  auto outra = NewSession();
+  EXPECT_FALSE(Dm().QueryIsEmpty("SELECT * FROM ITEMTAB"));
+  EXPECT_EQ(Dm().ListarPrimeiraColuna("SELECT SEQ FROM ITEMTAB").size(), 1u);
+  EXPECT_FALSE(session->InTransaction()) << "a read opened a transaction";
+
+  struct Caso {
+    const char* oque;
+    std::function<void()> escrita;
+  };
+  const Caso casos[] = {
+      {"INSERT",
+       [&] { Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('A', 2)"); }},
+      {"UPDATE", [&] { Dm().ExecutarComandoSQL("  update ITEMTAB SET DESCRICAO = 'X'"); }},
+      {"DELETE", [&] { Dm().ExecutarSQL("DELETE FROM ITEMTAB"); }},
+      {"ClonarRegistro", [&] { Dm().ClonarRegistro("ITEMTAB", "CODTAB", "B", "A"); }},
+  };
+  const std::vector<std::string> antes = {"1|Um|1"};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.oque);
+    caso.escrita();
+    EXPECT_TRUE(session->InTransaction());
+    EXPECT_TRUE(Dm().TransacaoPendente());
+    Dm().RollBack();
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_EQ(Itens("A"), antes);
+    EXPECT_TRUE(Itens("B").empty());
+  }
+  Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('A', 2)");
+  EXPECT_EQ(Valor(*outra, "SELECT COUNT(*) FROM ITEMTAB"), "1");
+  Dm().Commit();
+  EXPECT_EQ(Valor(*outra, "SELECT COUNT(*) FROM ITEMTAB"), "2");
+}
+
+// The desk's saves work the same session through db::Transaction: with
+// nothing pending they commit by themselves; after a module INSERT they
+// join the module's transaction, which decides.
+TEST_P(DmLoginTest, ADeskSaveAfterAModuleInsertJoinsTheModulesTransaction) {
+  CriarItens();
+  auto outra = NewSession();
+  const auto salvar = [&](int seq) {
+    db::Transaction transacao(*session);
+    db::Query query(*session);
+    query.SQL().Add("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('D', :SEQ)");
+    query.ParamByName("SEQ").SetAsInteger(seq);
+    query.ExecSQL();
+    transacao.Commit();
+  };
+  const auto contar = [&] { return Valor(*outra, "SELECT COUNT(*) FROM ITEMTAB"); };
+  salvar(1);
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(contar(), "1");
+
+  Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('M', 1)");
+  salvar(2);
+  EXPECT_TRUE(session->InTransaction()) << "the save ended the module's transaction";
+  EXPECT_EQ(contar(), "1");
+  Dm().Commit();
+  EXPECT_EQ(contar(), "3");
+
+  Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('M', 2)");
+  salvar(3);
+  Dm().RollBack();
+  EXPECT_EQ(contar(), "3");
+  salvar(4);  // nothing pending again: committed at once
+  EXPECT_EQ(contar(), "4");
+}
+
+TEST_P(DmLoginTest, PendingWorkIsRolledBackWhenTheModuleIsDestroyed) {
+  CriarItens();
+  std::ofstream(spool + "vxrotina_45.INI") << "[CONEXAO]\nMONITORA=N\n";
+  Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('A', 1)");
+  const std::filesystem::path trace = Dm().NomeArquivoLOGSql();
+  dm.reset();
+  EXPECT_FALSE(session->InTransaction());
+  EXPECT_EQ(Contar("ITEMTAB"), "0");
+  EXPECT_NE(LerArquivo(trace).find("pendente desfeita (ROLLBACK)"), std::string::npos);
+
+  // A transaction someone else opened is theirs: left alone.
+  db::Transaction alheia(*session);
+  Dm().ExecutarComandoSQL("INSERT INTO ITEMTAB (CODTAB, SEQ) VALUES ('A', 2)");
+  dm.reset();
+  EXPECT_TRUE(session->InTransaction());
+  alheia.Commit();
+  EXPECT_EQ(Contar("ITEMTAB"), "1");
 }
 
 TEST_P(DmLoginTest, IniciarTransacaoShowsItsFailure) {
@@ -425,6 +605,24 @@ TEST_P(DmLoginTest, ClonarRegistroCopiesEveryRowOfTheKey) {
   // A key nobody has copies nothing.
   Dm().ClonarRegistro("ITEMTAB", "CODTAB", "C", "NINGUEM");
   EXPECT_EQ(Contar("ITEMTAB"), "7");
+}
+
+// A value the database holds is copied as it is: an empty text stays an
+// empty text (bound, it would become NULL and break a NOT NULL column).
+TEST_P(DmLoginTest, ClonarRegistroKeepsEmptyTexts) {
+  Exec(
+      "CREATE TABLE VAZIOS (CHAVE VARCHAR(5) NOT NULL, OBRIGATORIO VARCHAR(5) NOT NULL, OPCIONAL "
+      "VARCHAR(5))");
+  Exec("INSERT INTO VAZIOS (CHAVE, OBRIGATORIO, OPCIONAL) VALUES ('A', '', '')");
+  Exec("INSERT INTO VAZIOS (CHAVE, OBRIGATORIO, OPCIONAL) VALUES ('A', 'x', NULL)");
+  Dm().ClonarRegistro("VAZIOS", "CHAVE", "B", "A");
+  Dm().Commit();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VAZIOS WHERE CHAVE = 'B' AND OBRIGATORIO = '' AND "
+                  "OPCIONAL = ''"),
+            "1");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VAZIOS WHERE CHAVE = 'B' AND OBRIGATORIO = 'x' AND "
+                  "OPCIONAL IS NULL"),
+            "1");
 }
 
 TEST_P(DmLoginTest, ClonarRegistroBindsAKeyWithAQuote) {

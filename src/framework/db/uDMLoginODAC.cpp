@@ -63,7 +63,8 @@ Linhas ClonarSelect(std::string_view tabela, std::string_view campoChave) {
           " WHERE " + std::string(campoChave) + " = :CHAVE"};
 }
 
-Linhas ClonarInsert(std::string_view tabela, const std::vector<std::string>& colunas) {
+Linhas ClonarInsert(std::string_view tabela, const std::vector<std::string>& colunas,
+                    const std::vector<bool>& textoVazio) {
   std::string nomes;
   std::string parametros;
   for (std::size_t i = 0; i < colunas.size(); ++i) {
@@ -72,7 +73,7 @@ Linhas ClonarInsert(std::string_view tabela, const std::vector<std::string>& col
       parametros += ",";
     }
     nomes += colunas[i];
-    parametros += ":" + colunas[i];
+    parametros += i < textoVazio.size() && textoVazio[i] ? "''" : ":" + colunas[i];
   }
   return {"INSERT INTO " + std::string(tabela) + " (" + nomes + " ) VALUES ( " + parametros + ")"};
 }
@@ -161,6 +162,30 @@ TComandoTransacao ComandoTransacao(std::string_view instrucao) {
   return TComandoTransacao::Nenhum;
 }
 
+// Whether a statement changes data (and so joins, or starts, the module's
+// transaction): INSERT, UPDATE, DELETE, MERGE, SQLite's REPLACE, and
+// PL/SQL blocks and calls, which may. Reads (SELECT, WITH ...) and
+// definitions (CREATE, ALTER, DROP ...) do not start it.
+bool MudaDados(std::string_view instrucao) {
+  std::string_view texto = TrimBlanks(instrucao);
+  while (!texto.empty() && texto.front() == '(') {
+    texto = TrimBlanks(texto.substr(1));
+  }
+  std::size_t fim = 0;
+  while (fim < texto.size() &&
+         ((texto[fim] >= 'A' && texto[fim] <= 'Z') || (texto[fim] >= 'a' && texto[fim] <= 'z'))) {
+    ++fim;
+  }
+  const std::string_view palavra = texto.substr(0, fim);
+  for (const std::string_view dml :
+       {"INSERT", "UPDATE", "DELETE", "MERGE", "REPLACE", "BEGIN", "DECLARE", "CALL"}) {
+    if (SameIgnoringCase(palavra, dml)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The one button of the module's own message boxes.
 TBotaoDialogo BotaoOk() {
   TBotaoDialogo botao;
@@ -215,8 +240,33 @@ TdmLogin::TdmLogin(db::Session& dbLogin, TVXLinguas& linguas, TConfiguracaoDmLog
 }
 
 TdmLogin::~TdmLogin() {
+  // Work the routine never committed is not kept: the transaction the
+  // module opened is rolled back, and the trace says so.
+  try {
+    if (TransacaoPendente()) {
+      const std::string aviso =
+          "TdmLogin: transação pendente desfeita (ROLLBACK) ao liberar o módulo de dados";
+      EscreverArquivoLogDebug(db::StatementEvent::Transaction, aviso);
+      std::fprintf(stderr, "%s\n", aviso.c_str());
+      dbLogin_.Rollback();
+    }
+  } catch (...) {
+    // A lost connection has taken the transaction with it.
+  }
   DesligarMonitor();
   logEquipamento_.reset();  // waits for its thread
+}
+
+bool TdmLogin::TransacaoPendente() const {
+  return transacaoModulo_ != 0 && dbLogin_.InTransaction() &&
+         dbLogin_.TransactionSerial() == transacaoModulo_;
+}
+
+void TdmLogin::IniciarTransacaoImplicita() {
+  if (!dbLogin_.InTransaction()) {
+    dbLogin_.StartTransaction();
+    transacaoModulo_ = dbLogin_.TransactionSerial();
+  }
 }
 
 void TdmLogin::IniciarLogEquipamento(std::vector<std::string> comandosConexao,
@@ -339,6 +389,7 @@ void TdmLogin::IniciarTransacao(std::string_view, bool pCommit) {
         }
       }
       dbLogin_.StartTransaction();
+      transacaoModulo_ = dbLogin_.TransactionSerial();
     });
   } catch (const EAbortSilencioso&) {
     throw;
@@ -370,9 +421,16 @@ bool TdmLogin::ExecutarComandoSQL(std::string_view Instrucao) {
         case TComandoTransacao::Nenhum:
           break;
       }
+      if (MudaDados(Instrucao)) {
+        IniciarTransacaoImplicita();
+      }
       db::Query query(dbLogin_);
       query.SQL().Add(std::string(Instrucao));
+      // A failure undoes only this statement: a routine that catches the
+      // error goes on with its transaction.
+      db::Savepoint ponto(dbLogin_);
       query.ExecSQL();
+      ponto.Release();
     });
   } catch (const EAbortSilencioso&) {
     throw;
@@ -428,7 +486,13 @@ bool TdmLogin::QueryAbrir(db::Query& pQuery, bool bMsgQueryVazia, bool bAuditar,
     PassoScript(pQuery, TraduzirErroTexto("Auditoria do código!"), 0);
   }
   try {
-    Vigiar([&] { pQuery.Open(); });
+    Vigiar([&] {
+      // Inside a transaction a failure undoes only this query, so that the
+      // routine's transaction goes on (PostgreSQL would abort it).
+      db::Savepoint ponto(dbLogin_);
+      pQuery.Open();
+      ponto.Release();
+    });
   } catch (const EAbortSilencioso&) {
     throw;
   } catch (const std::exception& e) {
@@ -554,6 +618,7 @@ bool TdmLogin::TravarRegistros(std::string_view cTABELA, std::string_view cCAMPO
     Vigiar([&] {
       if (iniciada) {
         dbLogin_.StartTransaction();
+        transacaoModulo_ = dbLogin_.TransactionSerial();
       } else {
         ponto.emplace(dbLogin_);  // a refused lock must not end the routine's transaction
       }
@@ -593,6 +658,7 @@ void TdmLogin::ClonarRegistro(std::string_view Tabela, std::string_view CampoCha
     origem.ParamByName("CHAVE").SetAsString(std::string(AntigaChave));
     origem.Open();
     if (!origem.IsEmpty()) {
+      IniciarTransacaoImplicita();
       std::vector<std::string> colunas;
       for (const db::MemTable::Column& coluna : origem.Result().Columns()) {
         if (!db::Dialect::IsPlainName(coluna.name)) {
@@ -602,12 +668,25 @@ void TdmLogin::ClonarRegistro(std::string_view Tabela, std::string_view CampoCha
         }
         colunas.push_back(coluna.name);
       }
-      db::Query copia(dbLogin_);
-      for (std::string& linha : dmlogin_sql::ClonarInsert(Tabela, colunas)) {
-        copia.SQL().Add(std::move(linha));
-      }
       for (origem.First(); !origem.Eof(); origem.Next()) {
-        for (const std::string& coluna : colunas) {
+        // An empty text the database holds is copied as it is: bound, it
+        // would become NULL.
+        std::vector<bool> textoVazio(colunas.size(), false);
+        for (std::size_t i = 0; i < colunas.size(); ++i) {
+          const db::Value& valor = origem.FieldByName(colunas[i]).AsValue();
+          const auto* texto = std::get_if<std::string>(&valor);
+          textoVazio[i] =
+              texto != nullptr && texto->empty() && !db::SameName(colunas[i], CampoChave);
+        }
+        db::Query copia(dbLogin_);
+        for (std::string& linha : dmlogin_sql::ClonarInsert(Tabela, colunas, textoVazio)) {
+          copia.SQL().Add(std::move(linha));
+        }
+        for (std::size_t i = 0; i < colunas.size(); ++i) {
+          const std::string& coluna = colunas[i];
+          if (textoVazio[i]) {
+            continue;
+          }
           db::Param& parametro = copia.ParamByName(coluna);
           if (db::SameName(coluna, CampoChave)) {
             parametro.SetAsString(std::string(NovaChave));

@@ -9,6 +9,24 @@
 // every statement to a file, and tells whether a web address answers.
 //
 // Used from the routine's user-interface thread only.
+//
+// Auto-commit is off, as on the ERP's Oracle session: the first
+// data-changing statement the module runs outside a transaction (INSERT,
+// UPDATE, DELETE, MERGE, a block or a call through ExecutarComandoSQL, the
+// copies of ClonarRegistro, the locks of TravarRegistros) opens an implicit
+// transaction that lasts until Commit or RollBack; reads never open one.
+// The session itself keeps committing each statement outside a transaction:
+// code that works it through db::Transaction (the desk's controller, the
+// repositories) behaves as before while the module has nothing pending,
+// and while it has, joins the module's transaction, so its own Commit
+// commits nothing and the module's Commit or RollBack decides (on SQLite
+// that open write transaction also holds the database's write lock, which
+// other connections, the service's among them, wait for).
+//
+// Every operation the routine may go on after a failure (the QueryAbrir
+// family, ExecutarComandoSQL) runs under a savepoint inside a transaction:
+// its failure undoes only itself and the transaction goes on, on every
+// engine, as on Oracle.
 
 #include "db/Query.h"
 #include "db/Session.h"
@@ -21,6 +39,7 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -51,9 +70,12 @@ Linhas SessaoAtual(const db::Dialect& dialect);
 Linhas TravarRegistros(const db::Dialect& dialect, std::string_view campo, std::string_view tabela,
                        std::string_view filtro);
 // The rows of one key (bound as :CHAVE), and the insert of a copy with one
-// parameter per column, named as the column.
+// parameter per column, named as the column; a column marked in
+// `textoVazio` gets the empty text '' instead (a bound empty text is NULL,
+// as on Oracle, while a copy keeps the value the database holds).
 Linhas ClonarSelect(std::string_view tabela, std::string_view campoChave);
-Linhas ClonarInsert(std::string_view tabela, const std::vector<std::string>& colunas);
+Linhas ClonarInsert(std::string_view tabela, const std::vector<std::string>& colunas,
+                    const std::vector<bool>& textoVazio = {});
 
 }  // namespace dmlogin_sql
 
@@ -92,7 +114,9 @@ class TdmLogin {
   // the session nor the translation component is owned; both outlive the
   // module.
   TdmLogin(db::Session& dbLogin, TVXLinguas& linguas, TConfiguracaoDmLogin configuracao = {});
-  // Switches the trace off and waits for the equipment log's thread.
+  // Rolls back a transaction the module opened that is still pending (a
+  // line in the SQL trace and on stderr says so), switches the trace off and
+  // waits for the equipment log's thread.
   ~TdmLogin();
   TdmLogin(const TdmLogin&) = delete;
   TdmLogin& operator=(const TdmLogin&) = delete;
@@ -120,17 +144,23 @@ class TdmLogin {
   // starts one, which lasts until Commit or RollBack. A failure is shown
   // ("Erro ao iniciar nova transação:") and not raised.
   void IniciarTransacao(std::string_view pTituloTransacao, bool pCommit);
-  // The statements "COMMIT" and "ROLLBACK" through ExecutarComandoSQL.
+  // The statements "COMMIT" and "ROLLBACK" through ExecutarComandoSQL. A
+  // transaction the engine aborted is never reported as committed: Commit
+  // then rolls back and throws, naming the statement that failed first.
   void Commit();
   void RollBack();
+  // A transaction the module opened (explicitly or implicitly) is open.
+  bool TransacaoPendente() const;
   void NomearTransacao(std::string_view) {}
 
   // ---- statements ----
 
-  // Runs one statement. "COMMIT" and "ROLLBACK" end the session's own
-  // transaction (outside one they have nothing to do: every statement is
-  // committed as it runs). Throws, "Não foi possível executar a instrução :
-  // <statement> " CR <cause> (a db::DatabaseError keeps its codes).
+  // Runs one statement; a data-changing one outside a transaction opens the
+  // implicit one. "COMMIT" and "ROLLBACK" end the session's transaction
+  // (outside one they have nothing to do). Throws, "Não foi possível
+  // executar a instrução : <statement> " CR <cause> (a db::DatabaseError
+  // keeps its codes); the failed statement is undone alone and the
+  // transaction goes on.
   bool ExecutarComandoSQL(std::string_view Instrucao);
   void ExecutarSQL(std::string_view ASQL) { ExecutarComandoSQL(ASQL); }
   // Runs the prepared statement in a transaction of its own (joining an
@@ -226,6 +256,9 @@ class TdmLogin {
   class TObservador;
 
   void ConfiguracoesRegionais();
+  // Auto-commit off: the first data-changing statement outside a
+  // transaction opens one, which Commit or RollBack ends.
+  void IniciarTransacaoImplicita();
   void MonitoramentoRotina();
   void DesligarMonitor();
   // The script step of QueryAbrir, with the message translated.
@@ -242,6 +275,8 @@ class TdmLogin {
   const Clock& relogio_;
   int ordinal_;
   double fSessaoAtual = 0;
+  // The serial of the last transaction the module opened (0: none).
+  std::uint64_t transacaoModulo_ = 0;
   std::filesystem::path fNomeArquivoLOGSql;
   bool monitorAtivo_ = false;
   IDataBaseExceptionsPtr fDBExceptions;
