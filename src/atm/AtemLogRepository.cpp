@@ -295,6 +295,35 @@ void TAtemLogRepository::MontarListar(db::Query& query, const TAtemLogFiltrosMod
   }
 }
 
+void TAtemLogRepository::MontarRetornos(db::Query& query, double numTransVenda,
+                                        const std::string& tipoEnvio) {
+  auto& sql = query.SQL();
+  sql.Clear();
+  sql.Add("SELECT XMLRETORNO ");
+  sql.Add("  FROM VXINTEGRACAOATEMLOG ");
+  sql.Add(" WHERE NUMTRANSVENDA = :NUMTRANSVENDA ");
+  sql.Add("   AND TIPOENVIO = :TIPOENVIO ");
+  query.ParamByName("NUMTRANSVENDA").SetAsFloat(numTransVenda);
+  query.ParamByName("TIPOENVIO").SetAsString(tipoEnvio);
+}
+
+bool TAtemLogRepository::RetornoRegistrado(double numTransVenda, const std::string& tipoEnvio,
+                                           const std::string& xmlRetorno) {
+  try {
+    db::Query query(fdblogin);
+    MontarRetornos(query, numTransVenda, tipoEnvio);
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+      if (query.FieldByName("XMLRETORNO").AsString() == xmlRetorno) {
+        return true;
+      }
+    }
+    return false;
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("TAtemLogRepository.RetornoRegistrado >> ") + e.what());
+  }
+}
+
 std::unique_ptr<db::MemTable> TAtemLogRepository::Listar() {
   try {
     db::Query query(fdblogin);

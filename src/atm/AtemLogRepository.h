@@ -43,6 +43,11 @@ class TAtemLogRepository {
   std::unique_ptr<TAtemLogModel> Buscar(double numTransVenda, const std::string& tipoEnvio,
                                         bool codErroNulo);
 
+  // True when a row of the number and kind holds exactly this answer text.
+  // Throws "TAtemLogRepository.RetornoRegistrado >> " + the cause.
+  bool RetornoRegistrado(double numTransVenda, const std::string& tipoEnvio,
+                         const std::string& xmlRetorno);
+
   // Every row, in memory. Throws "TAtemLogRepository.Listar >> " + the cause.
   std::unique_ptr<db::MemTable> Listar();
   // The rows passing the filter, joined with their invoice header (NUMNOTA).
@@ -55,6 +60,7 @@ class TAtemLogRepository {
   static void MontarBuscar(db::Query& query, const db::Dialect& dialect, double numTransVenda,
                            const std::optional<std::string>& tipoEnvio,
                            std::optional<bool> codErroNulo);
+  static void MontarRetornos(db::Query& query, double numTransVenda, const std::string& tipoEnvio);
   static void MontarListar(db::Query& query);
   static void MontarListar(db::Query& query, const TAtemLogFiltrosModel& filtros);
 

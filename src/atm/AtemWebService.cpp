@@ -33,8 +33,10 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -227,6 +229,9 @@ struct TAtemWebService::TDesfecho {
   // A refusal of ours (code and text) in place of AT&M's answer.
   std::string codErro;
   std::string descricaoErro;
+  // Where the answer is kept until its writes are committed (empty: not
+  // kept).
+  std::filesystem::path guardada;
 };
 
 // One queue item on its way through the pass: read, its call in flight or
@@ -237,7 +242,11 @@ struct TAtemWebService::TPendente {
   // When the call started, and when the pass first saw its answer in.
   std::chrono::steady_clock::time_point inicio;
   std::optional<std::chrono::steady_clock::time_point> fim;
-  TDesfecho desfecho;  // an outcome known without a call
+  TDesfecho desfecho;  // an outcome known without a call, or the call's answer once read
+  // The call's answer was read (and kept) before its turn came; or reading
+  // it failed, to be raised in its turn.
+  bool respondida = false;
+  std::exception_ptr falhaDaChamada;
 };
 
 void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
@@ -256,6 +265,7 @@ void TAtemWebService::Processar(const TAtemAverbacaoFiltroModel& pFiltro) {
       return;
     }
     fdmPrincipal.SetSenhaWebService(objetos.configModel->SenhaWebService());
+    fguardadasNaoRegistradas = RegistrarGuardadas(objetos);
     const double numCarFinal = pFiltro.NumCarFinal() > 0 ? pFiltro.NumCarFinal() : kNumCarMaximo;
     const std::unique_ptr<db::MemTable> fila = objetos.filaRepository.Listar();
     if (!fila) {
@@ -299,24 +309,34 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
     return static_cast<std::size_t>(std::count_if(pendentes.begin(), pendentes.end(),
                                                   [](const TPendente& p) { return p.chamada; }));
   };
-  // The answers already in are timed now, not when their turn comes.
-  // Only a figure depends on it: it never fails the pass.
+  // The answers already in are timed, read and kept now, not when their
+  // turn comes: an answer is kept as soon as possible. A failure to read one
+  // is raised in its turn.
   const auto anotarRespostas = [&] {
     const auto agora = std::chrono::steady_clock::now();
-    try {
-      for (TPendente& p : pendentes) {
-        if (p.chamada && !p.fim && rio.Terminada(*p.chamada)) {
-          p.fim = agora;
-        }
+    for (TPendente& p : pendentes) {
+      bool terminada = false;
+      try {
+        terminada = p.chamada && rio.Terminada(*p.chamada);
+      } catch (const std::exception&) {
+        // The call's own Concluir reports what is wrong with it.
       }
-    } catch (const std::exception&) {
-      // The call's own Concluir reports what is wrong with it.
+      if (!terminada) {
+        continue;
+      }
+      p.fim = p.fim.value_or(agora);
+      try {
+        p.desfecho = Concluir(objetos, p);
+      } catch (...) {
+        p.falhaDaChamada = std::current_exception();
+      }
+      p.respondida = true;
     }
   };
   const auto terminarPrimeiro = [&] {
     TPendente pendente = std::move(pendentes.front());
     pendentes.pop_front();
-    if (falhaNaFila && !pendente.chamada) {
+    if (falhaNaFila && !pendente.chamada && !pendente.respondida) {
       return;  // not begun: it stays queued
     }
     try {
@@ -338,6 +358,10 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
   for (fila.First(); !fila.Eof() && !falha; fila.Next()) {
     const double numTransVenda = fila.FieldByName("NUMTRANSVENDA").AsFloat();
     const std::string tipoEnvio = fila.FieldByName("TIPOENVIO").AsString();
+    if (std::find(fguardadasNaoRegistradas.begin(), fguardadasNaoRegistradas.end(),
+                  std::make_pair(numTransVenda, tipoEnvio)) != fguardadasNaoRegistradas.end()) {
+      continue;  // its answer is kept, not yet recorded: never asked for again
+    }
     while (!falha && pendenteDoNumero(numTransVenda)) {
       terminarPrimeiro();
     }
@@ -358,9 +382,8 @@ void TAtemWebService::Percorrer(TObjetos& objetos, db::MemTable& fila, double nu
     }
     // The oldest first: every one whose outcome is known, and more while
     // too many calls are in flight.
-    while (!falha && !pendentes.empty() &&
-           (!pendentes.front().chamada || rio.Terminada(*pendentes.front().chamada) ||
-            emVoo() >= simultaneas)) {
+    anotarRespostas();
+    while (!falha && !pendentes.empty() && (!pendentes.front().chamada || emVoo() >= simultaneas)) {
       terminarPrimeiro();
     }
   }
@@ -452,6 +475,9 @@ void TAtemWebService::Iniciar(TObjetos& objetos, TPendente& pendente) {
 }
 
 void TAtemWebService::Terminar(TObjetos& objetos, TPendente& pendente) {
+  if (pendente.falhaDaChamada) {
+    std::rethrow_exception(pendente.falhaDaChamada);
+  }
   if (pendente.item.acao == TItem::Acao::Manter) {
     // stays queued
   } else if (pendente.chamada) {
@@ -463,6 +489,27 @@ void TAtemWebService::Terminar(TObjetos& objetos, TPendente& pendente) {
   if (fevolucao != nullptr) {
     fevolucao->StepBy(1);
   }
+}
+
+TAtemWebService::TDesfecho TAtemWebService::LerResposta(std::string_view texto,
+                                                        std::string armazenado) {
+  TDesfecho desfecho;
+  try {
+    desfecho.retorno = ATMLerRetorno(texto);
+  } catch (const ESOAPFault& e) {
+    desfecho.codErro = kCodErroFalhaSoap;
+    desfecho.descricaoErro = std::string("Falha SOAP do AT&M: ") + e.what();
+  } catch (const EATMRespostaComDoctype& e) {
+    desfecho.codErro = kCodErroRespostaComDoctype;
+    desfecho.descricaoErro = e.what();
+  }
+  desfecho.xmlRetorno = std::move(armazenado);
+  if (desfecho.retorno && desfecho.retorno->Erros().empty() &&
+      desfecho.retorno->Averbado() == nullptr) {
+    desfecho.codErro = kCodErroSemResultado;
+    desfecho.descricaoErro = "Resposta do AT&M sem Erros nem Averbado";
+  }
+  return desfecho;
 }
 
 TAtemWebService::TDesfecho TAtemWebService::Concluir(TObjetos& objetos, TPendente& pendente) {
@@ -487,33 +534,94 @@ TAtemWebService::TDesfecho TAtemWebService::Concluir(TObjetos& objetos, TPendent
       throw;
     }
     cronometrar();
-    desfecho.retorno = ATMLerRetorno(resposta);
-  } catch (const ESOAPFault& e) {
-    desfecho.codErro = kCodErroFalhaSoap;
-    desfecho.descricaoErro = std::string("Falha SOAP do AT&M: ") + e.what();
+    desfecho = LerResposta(resposta, fdmPrincipal.XmlText());
   } catch (const std::exception& e) {
     throw std::runtime_error(Mascarar(
         objetos, std::string("Erro de conexão com WebService. Mensagem retornada: ") + e.what()));
   }
-  desfecho.xmlRetorno = fdmPrincipal.XmlText();
-  if (desfecho.retorno && desfecho.retorno->Erros().empty() &&
-      desfecho.retorno->Averbado() == nullptr) {
-    desfecho.codErro = kCodErroSemResultado;
-    desfecho.descricaoErro = "Resposta do AT&M sem Erros nem Averbado";
+  // Kept before anything of it is written to the database. Without a kept
+  // copy the answer is still recorded; only a failure of ours between now
+  // and the commit could lose it then.
+  try {
+    TRespostasGuardadas guardadas(fdmPrincipal.PastaRespostasGuardadas());
+    desfecho.guardada = guardadas.Guardar(
+        pendente.item.numTransVenda, pendente.item.tipoEnvio,
+        pendente.item.nfsModel ? pendente.item.nfsModel->CodFilial() : "", desfecho.xmlRetorno);
+  } catch (const std::exception& e) {
+    RegistrarErro(std::string("Erro ao guardar a resposta do AT&M da transação ") +
+                  TextoDoNumero(pendente.item.numTransVenda) + ". Motivo: " + e.what());
   }
   return desfecho;
 }
 
-void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho) {
+std::vector<std::pair<double, std::string>> TAtemWebService::RegistrarGuardadas(TObjetos& objetos) {
+  const TRespostasGuardadas guardadas(fdmPrincipal.PastaRespostasGuardadas());
+  TRespostasGuardadas::TLeitura leitura = guardadas.Listar();
+  std::vector<std::pair<double, std::string>> naoRegistradas;
+  std::vector<std::string> erros = std::move(leitura.erros);
+  for (TRespostasGuardadas::TResposta& resposta : leitura.respostas) {
+    try {
+      if (objetos.logRepository.RetornoRegistrado(resposta.numTransVenda, resposta.tipoEnvio,
+                                                  resposta.texto)) {
+        // Committed before the file could be removed.
+        TRespostasGuardadas(guardadas.Pasta()).Remover(resposta.arquivo);
+        continue;
+      }
+      TItem item;
+      item.acao = TItem::Acao::Chamar;
+      item.numTransVenda = resposta.numTransVenda;
+      item.tipoEnvio = resposta.tipoEnvio;
+      item.nfsModel = objetos.nfsRepository.Buscar(resposta.numTransVenda);
+      if (!item.nfsModel) {
+        // The invoice is gone: the answer is logged all the same.
+        item.nfsModel = std::make_unique<TNotaFiscalDeSaidaModel>();
+        item.nfsModel->SetNumTransVenda(resposta.numTransVenda);
+        item.nfsModel->SetCodFilial(resposta.codFilial);
+      }
+      TDesfecho desfecho = LerResposta(resposta.texto, resposta.texto);
+      desfecho.guardada = resposta.arquivo;
+      Aplicar(objetos, item, desfecho, true);
+      ++fresultado.guardadasRegistradas;
+    } catch (const std::exception& e) {
+      naoRegistradas.emplace_back(resposta.numTransVenda, resposta.tipoEnvio);
+      erros.push_back(resposta.arquivo.string() + ": " + Mascarar(objetos, e.what()));
+    }
+  }
+  fresultado.guardadasPendentes = erros.size();
+  if (!erros.empty()) {
+    RegistrarErro("Respostas do AT&M guardadas em " + guardadas.Pasta().string() +
+                  " e ainda não registradas: " + std::to_string(erros.size()) +
+                  " (os documentos não são enviados de novo). Motivo: " + erros.front());
+  }
+  return naoRegistradas;
+}
+
+void TAtemWebService::RegistrarErro(const std::string& mensagem) {
+  if (fregistroDeErro) {
+    fregistroDeErro(mensagem);
+  }
+}
+
+void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho,
+                              bool guardada) {
   for (int tentativa = 1;; ++tentativa) {
     try {
       db::Transaction transacao(fdblogin);
       const TGravacao gravacao = Gravar(objetos, item, desfecho);
       transacao.Commit();
       // Counted and written once the item is on record, not once per try.
-      Contar(gravacao.situacao, gravacao.removido);
-      if (gravacao.erro && fregistroDeErro) {
-        fregistroDeErro(*gravacao.erro);
+      Contar(gravacao.situacao, gravacao.removido && !guardada);
+      if (gravacao.erro) {
+        RegistrarErro(*gravacao.erro);
+      }
+      if (!desfecho.guardada.empty()) {
+        try {
+          TRespostasGuardadas(desfecho.guardada.parent_path()).Remover(desfecho.guardada);
+        } catch (const std::exception& e) {
+          // The next pass finds the answer on record and removes the file.
+          RegistrarErro(std::string("Erro ao remover a resposta guardada do AT&M. Motivo: ") +
+                        e.what());
+        }
       }
       return;
     } catch (const std::exception& e) {

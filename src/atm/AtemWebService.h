@@ -2,13 +2,16 @@
 
 #include "atm/AtemSeguroModel.h"
 #include "atm/HTTPRIO.h"
+#include "atm/RespostasGuardadas.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vx::db {
@@ -37,6 +40,9 @@ class TModuloDeDadosAtem {
   virtual void LimparXml() = 0;
   // The AT&M password, masked in everything written of the exchanges.
   virtual void SetSenhaWebService(const std::string& Value) = 0;
+  // Where the answers whose writes are not committed yet are kept
+  // (TRespostasGuardadas); its parent exists once a call has been made.
+  virtual std::filesystem::path PastaRespostasGuardadas() const = 0;
 
  protected:
   TModuloDeDadosAtem() = default;
@@ -64,6 +70,13 @@ class TModuloDeDadosAtem {
 // beginning with a letter, which AT&M's numeric codes never use), the item
 // leaves the queue, and the pass goes on; the next cycle queues the document
 // again while it is inside the listing's window, as after AT&M's refusal.
+//
+// An answer AT&M has given is never lost, nor asked for again, because of a
+// failure of ours: it is kept in the folder of TRespostasGuardadas as soon as
+// it is read, before the item's writes, and removed once they are
+// committed. A pass first records every answer still kept there, as if it
+// had just arrived, before any new call; an item whose kept answer cannot be
+// recorded stays queued and is not sent again (one error line per pass).
 class TAtemWebService {
  public:
   // Column widths of the log's error code and description (characters).
@@ -79,6 +92,9 @@ class TAtemWebService {
   static constexpr std::string_view kCodErroSemResultado = "L02";
   // AT&M answered this document's call with a SOAP fault.
   static constexpr std::string_view kCodErroFalhaSoap = "L03";
+  // AT&M's answer carried a document type declaration: refused whole,
+  // nothing of it written back.
+  static constexpr std::string_view kCodErroRespostaComDoctype = "L04";
 
   // None of the arguments is owned; all must outlive the object. httpRio is
   // the host's SOAP client (the calls go through dmPrincipal.HTTPRIO1());
@@ -104,7 +120,7 @@ class TAtemWebService {
     std::size_t itensNaFila = 0;
     std::size_t averbados = 0;        // log row without error code
     std::size_t recusadosAtem = 0;    // AT&M's own error code (or kCodErroSemCodigo)
-    std::size_t recusadosNossos = 0;  // L01, L02, L03
+    std::size_t recusadosNossos = 0;  // L01, L02, L03, L04
     std::size_t semResultado = 0;     // answered with no result record: removed, no log row
     // Removed from the queue without a call, by reason.
     std::size_t semCabecalho = 0;      // no invoice header
@@ -118,6 +134,10 @@ class TAtemWebService {
     std::size_t falhas = 0;
     // Seconds from the start of each AT&M call to its answer (or failure).
     std::vector<double> duracoesDasChamadas;
+    // Answers kept by an earlier pass and recorded by this one (counted
+    // above by outcome too), and those still kept after it.
+    std::size_t guardadasRegistradas = 0;
+    std::size_t guardadasPendentes = 0;
 
     std::size_t RemovidosSemEnvio() const {
       return semCabecalho + semCodigoAtem + semDocumento + jaAverbados + tipoDesconhecido;
@@ -160,23 +180,32 @@ class TAtemWebService {
   // counts as 0) between pNumCar1 and pNumCar2: the item is skipped.
   bool GetCarregamento(double pNumTransacao, double pNumCar1, double pNumCar2);
   void Percorrer(TObjetos& objetos, db::MemTable& fila, double numCarInicial, double numCarFinal);
+  // Records the answers an earlier pass kept; returns the items whose kept
+  // answer could not be recorded.
+  std::vector<std::pair<double, std::string>> RegistrarGuardadas(TObjetos& objetos);
   // The item's reads: what is to be done with it.
   TItem Preparar(TObjetos& objetos, double numTransVenda, const std::string& tipoEnvio,
                  double numCarInicial, double numCarFinal);
   // Starts the item's call, or knows its outcome without one.
   void Iniciar(TObjetos& objetos, TPendente& pendente);
-  // Waits for the item's answer and reads what came of it.
+  // Waits for the item's answer, reads what came of it and keeps it.
   TDesfecho Concluir(TObjetos& objetos, TPendente& pendente);
+  // What an answer says: `texto` read, `armazenado` the text the log keeps.
+  static TDesfecho LerResposta(std::string_view texto, std::string armazenado);
   // The item's answer (when it has a call) and its writes.
   void Terminar(TObjetos& objetos, TPendente& pendente);
-  // The item's writes, in one transaction committed at once.
-  void Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
+  // The item's writes, in one transaction committed at once; then its kept
+  // answer is removed. `guardada`: an answer kept by an earlier pass (its
+  // item was never in this pass's snapshot).
+  void Aplicar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho,
+               bool guardada = false);
   // The item's writes; returns what came of the item and the error of a
   // write-back that could not be made (the rest is written all the same).
   struct TGravacao;
   TGravacao Gravar(TObjetos& objetos, const TItem& item, const TDesfecho& desfecho);
   // Counts a committed outcome.
   void Contar(TSituacao situacao, bool removido);
+  void RegistrarErro(const std::string& mensagem);
   std::string Mascarar(const TObjetos& objetos, std::string texto) const;
 
   db::Session& fdblogin;
@@ -185,6 +214,8 @@ class TAtemWebService {
   TModuloDeDadosAtem& fdmPrincipal;
   TRegistroDeErro fregistroDeErro;
   TResultado fresultado;
+  // This pass's items whose kept answer could not be recorded.
+  std::vector<std::pair<double, std::string>> fguardadasNaoRegistradas;
 };
 
 }  // namespace vx

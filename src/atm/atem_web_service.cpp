@@ -270,11 +270,21 @@ class TSoapAnswer {
     // The body is UTF-8 by now, whatever its declaration names.
     const pugi::xml_parse_result parsed =
         FDoc.load_buffer(body.data(), body.size(),
-                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+                         pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype,
+                         pugi::encoding_utf8);
     if (!parsed) {
       throw std::runtime_error(std::string("A resposta do servidor não é um XML válido: ") +
                                parsed.description() + " (posição " + std::to_string(parsed.offset) +
                                ")");
+    }
+    // The declaration is kept by the parser only to be seen here: nothing it
+    // defines is ever expanded, and its references would reach the invoice
+    // as they stand.
+    for (const pugi::xml_node node : FDoc.children()) {
+      if (node.type() == pugi::node_doctype) {
+        throw EATMRespostaComDoctype(
+            "Resposta do AT&M recusada: traz uma declaração de tipo de documento (DOCTYPE)");
+      }
     }
     const pugi::xml_node envelope = FDoc.document_element();
     const std::string ns = NamespaceOf(envelope);
@@ -687,55 +697,6 @@ std::string ATMSoapRequest(std::string_view operation,
   out += "</NS1:";
   out += operation;
   out += "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-  return out;
-}
-
-std::string ATMMascararSenha(std::string_view texto, std::string_view senha) {
-  if (senha.empty()) {
-    return std::string(texto);
-  }
-  // The password as written and as an XML writer may have escaped it.
-  std::vector<std::string> formas{std::string(senha)};
-  for (const bool aspas : {false, true}) {
-    for (const char* apostrofo : {"&apos;", "&#39;"}) {
-      std::string escapada;
-      for (const char c : senha) {
-        switch (c) {
-          case '&':
-            escapada += "&amp;";
-            break;
-          case '<':
-            escapada += "&lt;";
-            break;
-          case '>':
-            escapada += "&gt;";
-            break;
-          case '"':
-            escapada += aspas ? "&quot;" : "\"";
-            break;
-          case '\'':
-            escapada += aspas ? apostrofo : "'";
-            break;
-          default:
-            escapada += c;
-        }
-      }
-      if (std::find(formas.begin(), formas.end(), escapada) == formas.end()) {
-        formas.push_back(std::move(escapada));
-      }
-    }
-  }
-  // Longest first, so that no form is left half masked by a shorter one.
-  std::sort(formas.begin(), formas.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  std::string out(texto);
-  for (const std::string& forma : formas) {
-    std::size_t pos = 0;
-    while ((pos = out.find(forma, pos)) != std::string::npos) {
-      out.replace(pos, forma.size(), kATMSenhaMascarada);
-      pos += kATMSenhaMascarada.size();
-    }
-  }
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "atm/HTTPRIO.h"
+#include "atm/MascaraDeSenha.h"
 #include "platform/DateTime.h"
 
 namespace vx {
@@ -36,6 +37,14 @@ std::string ATMDefaultEndpoint();
 class EATMRequisicaoInvalida : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
+};
+
+// An answer that carries a document type declaration. AT&M's answers never
+// do; what such a declaration defines (entities, external files) is never
+// read, and the answer is refused whole.
+class EATMRespostaComDoctype : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // A SOAP fault answered by the service. The message is the fault's text.
@@ -326,19 +335,12 @@ std::unique_ptr<ATMWebSvrPortType> GetATMWebSvrPortType(bool UseWSDL = true, std
 std::string ATMSoapRequest(std::string_view operation,
                            const std::vector<std::pair<std::string, std::string>>& parameters);
 
-// What stands in place of the AT&M password in everything written of the
-// exchanges.
-inline constexpr std::string_view kATMSenhaMascarada = "********";
-// `texto` with every spelling of the password (as written, and XML-escaped
-// in the usual ways) replaced by kATMSenhaMascarada; unchanged for an empty
-// password.
-std::string ATMMascararSenha(std::string_view texto, std::string_view senha);
-
 // Reads an answer body of averbaNFe/averbaCTe (null: no result record). The
 // body is UTF-8 text (the transport decodes what arrives in another charset);
 // an encoding named by its XML declaration is not applied again. Fields the
 // service does not read never fail an answer: a TpDoc or a date that does not
-// read keeps its text only. Throws on a SOAP fault or on an answer that is no
+// read keeps its text only. Throws on a SOAP fault (ESOAPFault), on an
+// answer with a DOCTYPE (EATMRespostaComDoctype) or on an answer that is no
 // SOAP envelope.
 std::unique_ptr<Retorno> ATMLerRetorno(std::string_view answer);
 std::unique_ptr<RetornoMDFe> ATMLerRetornoMDFe(std::string_view answer);

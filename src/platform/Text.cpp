@@ -115,4 +115,24 @@ std::string Utf8TruncateBytes(std::string_view text, std::size_t bytes) {
   return std::string(text.substr(0, at));
 }
 
+std::size_t Utf8CharacterSize(std::string_view text, std::size_t at) {
+  return CharacterSize(text, at);
+}
+
+char32_t Utf8CodePoint(std::string_view character) {
+  if (character.empty()) {
+    return 0;
+  }
+  const auto lead = static_cast<unsigned char>(character[0]);
+  const std::size_t size = CharacterSize(character, 0);
+  if (size == 1) {
+    return lead;
+  }
+  char32_t code = lead & (0x7F >> size);
+  for (std::size_t i = 1; i < size; ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(character[i]) & 0x3F);
+  }
+  return code;
+}
+
 }  // namespace vx

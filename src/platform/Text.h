@@ -24,5 +24,10 @@ std::string Utf8TruncateChars(std::string_view text, std::size_t characters);
 // The longest beginning of `text` with at most `bytes` bytes that ends on a
 // character boundary (a character that would not fit whole is left out).
 std::string Utf8TruncateBytes(std::string_view text, std::size_t bytes);
+// Bytes of the character that starts at `at` (< text.size()).
+std::size_t Utf8CharacterSize(std::string_view text, std::size_t at);
+// The code point of one character as counted above (a byte that is no
+// well-formed sequence stands for its own value).
+char32_t Utf8CodePoint(std::string_view character);
 
 }  // namespace vx

@@ -13,11 +13,6 @@
 namespace vx {
 namespace {
 
-bool IsAsciiText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool Utf8Valido(std::string_view bytes) {
   return FromCodePage(bytes, "UTF-8") == bytes;
 }
@@ -135,20 +130,13 @@ void TdmPrincipal::HTTPRIO1AfterExecute(const std::string& /*MethodName*/,
                                         const THTTPRIO::TRespostaDecodificada& Texto) {
   CriarPasta();
   slXmlResponse.clear();
-  const std::string texto = ATMMascararSenha(Texto.Texto, FSenhaWebService);
+  const std::string texto = ATMMascararSenhaXml(Texto.Texto, FSenhaWebService);
   slXmlResponse = SplitLines(texto);
   const TextEncoding marca = DetectEncoding(SOAPResponse);
   if (marca == TextEncoding::Ansi) {
-    // The bytes as they came, line breaks as CR LF, the password masked also
-    // as the answer's charset spells it.
-    std::string bytes = ATMMascararSenha(SOAPResponse, FSenhaWebService);
-    if (!FSenhaWebService.empty() && !IsAsciiText(FSenhaWebService)) {
-      try {
-        bytes = ATMMascararSenha(bytes, ToCodePage(FSenhaWebService, Texto.Charset));
-      } catch (const std::runtime_error&) {
-        // A charset iconv does not know was not what the text was read as.
-      }
-    }
+    // The bytes as they came, line breaks as CR LF, the password masked as
+    // the answer's charset spells it.
+    const std::string bytes = ATMMascararSenhaXml(SOAPResponse, FSenhaWebService, Texto.Charset);
     GravarBytes(ArquivoResponse(), JoinLines(SplitLines(bytes)));
   } else {
     WriteTextFile(ArquivoResponse(), slXmlResponse, marca);  // the mark's encoding, kept

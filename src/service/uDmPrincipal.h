@@ -55,6 +55,11 @@ class TdmPrincipal : public TModuloDeDadosAtem {
   void SetSenhaWebService(const std::string& Value) override { FSenhaWebService = Value; }
 
   std::filesystem::path PastaAtem() const { return FPastaAtem; }
+  // "RESPOSTAS_PENDENTES" inside the exchange folder: the answers whose
+  // writes are not committed yet.
+  std::filesystem::path PastaRespostasGuardadas() const override {
+    return FPastaAtem / "RESPOSTAS_PENDENTES";
+  }
   std::filesystem::path ArquivoRequest() const;
   std::filesystem::path ArquivoResponse() const;
 
