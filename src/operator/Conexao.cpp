@@ -1,5 +1,6 @@
 #include "operator/Conexao.h"
 
+#include "db/Query.h"
 #include "operator/Saida.h"
 #include "platform/Text.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
@@ -78,6 +79,13 @@ TConexao::TConexao(const Spool& spool) {
     fusuario = arquivo.Usuario();
     senha = arquivo.Senha();
     fsessao.Connect(arquivo.Servidor(), arquivo.Usuario(), arquivo.Senha());
+    if (fsessao.dialect().kind() == db::Dialect::Kind::Sqlite) {
+      // SQLite opens any file and reads it at the first statement: a file
+      // that is not a database is as unreachable as a missing one.
+      db::Query leitura(fsessao);
+      leitura.SQL().Add("SELECT COUNT(*) AS N FROM sqlite_master");
+      leitura.Open();
+    }
   } catch (const std::exception& e) {
     std::string motivo = e.what();
     if (!senha.empty()) {

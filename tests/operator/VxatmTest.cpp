@@ -309,6 +309,19 @@ TEST_P(Vxatm, StatusHealthyStaleIdleAndUnreachable) {
   std::filesystem::create_directories(empty);
   EXPECT_EQ(RunVxatm({"--spool", empty.string(), "status"}).status, 3);
   EXPECT_EQ(RunVxatm({"--spool", empty.string(), "queue", "list"}).status, 3);
+  // A SQLite file that is not a database is as unreachable as a missing one.
+  const auto garbled = folder_.Path() / "garbled";
+  std::filesystem::create_directories(garbled);
+  std::ofstream(garbled / "erp.db", std::ios::binary) << std::string(4096, 'x');
+  std::ofstream(garbled / "VXSRV5914_Service_Arquivo_Dados_Banco.ini")
+      << "SERVIDOR=sqlite:" + (garbled / "erp.db").string() + "\r\n";
+  const auto notADatabase = RunVxatm({"--spool", garbled.string(), "--json", "status"});
+  EXPECT_EQ(notADatabase.status, 3) << notADatabase.out << notADatabase.err;
+  EXPECT_EQ(notADatabase.Json()["state"], "database unreachable");
+  EXPECT_NE(notADatabase.Json()["database"]["error"].get<std::string>().find("not a database"),
+            std::string::npos)
+      << notADatabase.out;
+  EXPECT_EQ(RunVxatm({"--spool", garbled.string(), "queue", "list"}).status, 3);
 }
 
 TEST_P(Vxatm, AfterARealCycleLogQueueResendAndStatus) {
