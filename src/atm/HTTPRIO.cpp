@@ -119,6 +119,34 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// The request's body as libcurl reads it. libcurl sends a request again at
+// once on a fresh connection when a kept-alive one dies before any answer;
+// for that it must rewind the body, and a body already (partly) sent is not
+// given again: the server may have received and acted on it, and a call is
+// never repeated without anyone seeing it.
+struct TCorpo {
+  std::string Bytes;
+  std::size_t Lidos = 0;
+  bool ReenvioRecusado = false;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* user) {
+  auto* corpo = static_cast<TCorpo*>(user);
+  const size_t bytes = std::min(size * count, corpo->Bytes.size() - corpo->Lidos);
+  std::copy_n(corpo->Bytes.data() + corpo->Lidos, bytes, buffer);
+  corpo->Lidos += bytes;
+  return bytes;
+}
+
+int RewindBody(void* user, curl_off_t offset, int origin) {
+  auto* corpo = static_cast<TCorpo*>(user);
+  if (origin == SEEK_SET && offset == 0 && corpo->Lidos == 0) {
+    return CURL_SEEKFUNC_OK;  // nothing went out yet
+  }
+  corpo->ReenvioRecusado = true;
+  return CURL_SEEKFUNC_FAIL;
+}
+
 size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<TTransfer*>(user);
   const size_t bytes = size * count;
@@ -270,7 +298,7 @@ class THTTPRIO::TTransferencia {
     }
 
     if (PostBody != nullptr) {
-      FPostBody = *PostBody;
+      FCorpo.Bytes = *PostBody;
       FHeaders.Add("Content-Type: text/xml; charset=utf-8");
       if (SOAPAction) {
         FHeaders.Add("SOAPAction: \"" + *SOAPAction + "\"");
@@ -280,8 +308,12 @@ class THTTPRIO::TTransferencia {
       FHeaders.Add("Connection: Keep-Alive");
       FHeaders.Add("Expect:");  // no "100 Continue" round trip
       curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, FPostBody.data());
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(FPostBody.size()));
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadBody);
+      curl_easy_setopt(h, CURLOPT_READDATA, &FCorpo);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &RewindBody);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, &FCorpo);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(FCorpo.Bytes.size()));
     } else {
       FHeaders.Add("Connection: Keep-Alive");
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -293,6 +325,8 @@ class THTTPRIO::TTransferencia {
     curl_easy_setopt(FHandle, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(FHandle, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(FHandle, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(FHandle, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(FHandle, CURLOPT_SEEKDATA, nullptr);
   }
   TTransferencia(const TTransferencia&) = delete;
   TTransferencia& operator=(const TTransferencia&) = delete;
@@ -309,6 +343,12 @@ class THTTPRIO::TTransferencia {
       if (FTransfer.TooLarge) {
         throw ESOAPHTTPException("A resposta de " + FUrl + " excede o limite de " +
                                  std::to_string(FLimite) + " bytes");
+      }
+      if (FCorpo.ReenvioRecusado) {
+        throw ESOAPHTTPException(
+            "A conexão com " + FUrl +
+            " caiu depois do envio da chamada, antes de qualquer resposta; a chamada não foi "
+            "repetida (o servidor pode tê-la recebido)");
       }
       if (rc == CURLE_OPERATION_TIMEDOUT) {
         throw ESOAPHTTPException("Tempo esgotado na comunicação com " + FUrl + " (conexão " +
@@ -341,7 +381,7 @@ class THTTPRIO::TTransferencia {
  private:
   CURL* FHandle;
   std::string FUrl;
-  std::string FPostBody;
+  TCorpo FCorpo;
   TTransfer FTransfer;
   char FErrorBuffer[CURL_ERROR_SIZE] = {};
   THeaderList FHeaders;

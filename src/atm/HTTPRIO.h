@@ -96,6 +96,9 @@ class THTTPRIO {
   // operation and returns the answer's body as UTF-8 text. An HTTP status
   // above 299 other than 500, or a content type of exactly text/plain or
   // text/html, is an error. Throws ESOAPHTTPException or std::runtime_error.
+  // A request is sent once: when a kept-alive connection dies after the
+  // request went out and before any answer, the call fails (the server may
+  // have acted on it) instead of being sent again on a fresh connection.
   // The same as Concluir(Iniciar(Operation, Request)).
   std::string Execute(const std::string& Operation, const std::string& Request);
 

@@ -69,6 +69,68 @@ TEST_F(BindingTest, FailedExchangeDropsTheCachedDescription) {
   EXPECT_EQ(FSim.WsdlRequests(), 2);
 }
 
+TEST_F(BindingTest, CallResetBeforeAnyAnswerOnAKeptAliveConnectionIsNotSentAgain) {
+  THTTPRIO rio;
+  ASSERT_NE(Averbar(rio), nullptr);  // opens the connection the next call reuses
+  FSim.InjectFault(Fault::Reset, 1);
+  try {
+    Averbar(rio);
+    ADD_FAILURE() << "the reset call should fail";
+  } catch (const ESOAPHTTPException& e) {
+    EXPECT_NE(std::string(e.what()).find("a chamada não foi repetida"), std::string::npos)
+        << e.what();
+  }
+  // Once with the first call, once the reset call: never a second time.
+  EXPECT_EQ(FSim.SoapRequests(), 2);
+  const auto ledger = FSim.Ledger();
+  ASSERT_EQ(ledger.size(), 2u);
+  EXPECT_EQ(ledger[1].Outcome, "RESET");
+  EXPECT_EQ(ledger[1].RemotePort, ledger[0].RemotePort);
+  // The client goes on with a fresh connection.
+  const auto r = Averbar(rio);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r->Averbado(), nullptr);
+  EXPECT_EQ(FSim.SoapRequests(), 3);
+}
+
+TEST_F(BindingTest, CallResetOnAFreshConnectionFailsOnce) {
+  THTTPRIO rio;
+  FSim.InjectFault(Fault::Reset, 1);
+  EXPECT_THROW(Averbar(rio), ESOAPHTTPException);
+  EXPECT_EQ(FSim.SoapRequests(), 1);
+}
+
+TEST_F(BindingTest, OneResetAmongCallsInFlightFailsOnlyThatCall) {
+  THTTPRIO rio;
+  rio.SetWSDLLocation(FSim.WsdlUrl());
+  std::vector<THTTPRIO::TChamada> chamadas;
+  const std::string pedido = ATMSoapRequest(
+      "averbaNFe", {{"usuario", "u"}, {"senha", "p"}, {"codatm", "C1"}, {"xmlNFe", NFe()}});
+  for (int i = 0; i < 3; ++i) {
+    chamadas.push_back(rio.Iniciar("averbaNFe", pedido));
+  }
+  for (const auto c : chamadas) {
+    rio.Concluir(c);  // three kept-alive connections
+  }
+  FSim.ResetLedger();
+  chamadas.clear();
+  FSim.InjectFault(Fault::Reset, 1);
+  for (int i = 0; i < 3; ++i) {
+    chamadas.push_back(rio.Iniciar("averbaNFe", pedido));
+  }
+  int falhas = 0;
+  for (const auto c : chamadas) {
+    try {
+      rio.Concluir(c);
+    } catch (const ESOAPHTTPException& e) {
+      ++falhas;
+      EXPECT_NE(std::string(e.what()).find("não foi repetida"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(falhas, 1);
+  EXPECT_EQ(FSim.SoapRequests(), 3);
+}
+
 TEST_F(BindingTest, EndpointBindingPostsWithoutFetchingADescription) {
   THTTPRIO rio;
   const auto r =

@@ -148,11 +148,10 @@ struct FaultCase {
 };
 
 TEST_F(SimulatorTest, FaultsChosenByTheCodeReachTheClientAsFailedCalls) {
+  // RESET comes after DROP, on a fresh connection: nothing to send again.
   const std::vector<FaultCase> cases = {
-      {"FAULT", "Falha simulada"},
-      {"HTTP500", "text/plain"},
-      {"HTML", "text/html"},
-      {"DROP", "Falha na comunicação"},
+      {"FAULT", "Falha simulada"},      {"HTTP500", "text/plain"},         {"HTML", "text/html"},
+      {"DROP", "Falha na comunicação"}, {"RESET", "Falha na comunicação"},
   };
   THTTPRIO rio;
   auto port = Port(rio);

@@ -9,10 +9,16 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <pugixml.hpp>
 #include <stdexcept>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace vx::sim {
 namespace {
@@ -309,6 +315,46 @@ void EmLatin1(SoapAnswer& answer) {
   answer.Body = ToCodePage(body, "ISO-8859-1");
 }
 
+int PortOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  }
+  return -1;
+}
+
+// Resets the TCP connection a request came on: the client gets an RST where
+// the answer would be. The server's socket stays open (the server closes it
+// as usual), so no descriptor is closed under it.
+void ResetConnection(const httplib::Request& req) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == dirfd(dir)) {
+      continue;
+    }
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        PortOf(local) != req.local_port || PortOf(peer) != req.remote_port) {
+      continue;
+    }
+    // Disconnecting a connected TCP socket (AF_UNSPEC) aborts it with an RST.
+    sockaddr unspec{};
+    unspec.sa_family = AF_UNSPEC;
+    connect(fd, &unspec, sizeof unspec);
+    break;
+  }
+  closedir(dir);
+}
 }  // namespace
 
 namespace {
@@ -326,6 +372,7 @@ constexpr FaultNameEntry kFaultNames[] = {
     {Fault::Html, "HTML", "HTTP status 200 with an HTML page (a proxy's maintenance page)"},
     {Fault::Slow, "SLOW", "the answer waits --slow-ms (a client timeout)"},
     {Fault::Drop, "DROP", "headers, then the connection is closed before the body"},
+    {Fault::Reset, "RESET", "the call is read, then the connection is reset before any answer"},
     {Fault::Latin1, "LATIN1", "the answer in ISO-8859-1, declared in Content-Type and XML"},
     {Fault::Latin1Undeclared, "LATIN1NODECL", "the answer in ISO-8859-1, declared nowhere"},
     {Fault::Latin1AsUtf8, "LATIN1ASUTF8", "the answer in ISO-8859-1 while declaring UTF-8"},
@@ -668,6 +715,7 @@ SoapAnswer AtmResponder::Answer(std::string_view body, const std::optional<std::
       answer.Entry = std::move(entry);
       return answer;
     case Fault::Drop:
+    case Fault::Reset:
       answer.Entry = std::move(entry);
       return answer;
     case Fault::EchoFault:
@@ -865,6 +913,10 @@ void AtmSimulator::Route() {
     Record(std::move(answer.Entry));
     if (kind == Fault::Slow && !Wait(FOptions.SlowDelay)) {
       return;  // stopping
+    }
+    if (kind == Fault::Reset) {
+      ResetConnection(req);
+      return;  // what the server writes now goes nowhere
     }
     if (kind == Fault::Drop) {
       // Announce a body, then end the connection before sending it.

@@ -32,6 +32,8 @@ enum class Fault {
   Html,       // "HTML": status 200 with an HTML page
   Slow,       // "SLOW": the answer waits SlowDelay (or until Stop)
   Drop,       // "DROP": headers, then the connection is closed
+  Reset,      // "RESET": the request is read, then the connection is reset (TCP RST)
+              // before a byte of the answer
   // Answers as odd as real servers write them:
   Latin1,            // "LATIN1": in ISO-8859-1, declared in the Content-Type and the XML
   Latin1Undeclared,  // "LATIN1NODECL": in ISO-8859-1, declared nowhere

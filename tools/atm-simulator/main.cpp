@@ -14,7 +14,8 @@
 //   POST /ledger/reset                clears the ledger and the counters
 //   GET  /stats                       description and SOAP request counts
 //
-// Faults: FAULT (SOAP fault), HTTP500, HTML, SLOW, DROP; odd answers: LATIN1,
+// Faults: FAULT (SOAP fault), HTTP500, HTML, SLOW, DROP, RESET (the connection
+// reset before any answer); odd answers: LATIN1,
 // LATIN1NODECL, LATIN1ASUTF8 (ISO-8859-1 declared, undeclared, declared as
 // UTF-8), ODD (unusual dhAverbacao and TpDoc), EMPTY (neither Erros nor
 // Averbado), BIGDATA (insurer texts too long for the ERP), HUGEVALUE
