@@ -12,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vx::framework {
@@ -237,6 +242,67 @@ TEST_P(LogEquipamentoTest, WithoutAConnectionNothingStarts) {
   EXPECT_FALSE(log.Iniciado());
   log.Aguardar();
   EXPECT_FALSE(chamado);
+}
+
+// The routine's start does not wait for the log's connection: it is made
+// on the log's thread, with the default schema read before, on the
+// caller's.
+TEST_P(LogEquipamentoTest, TheConnectionIsMadeOnTheLogsThread) {
+  CriarTabelas();
+  const TInfoMachine info = Maquina("CAIXA-07", "Xeon");
+  std::promise<void> liberar;
+  std::shared_future<void> liberado = liberar.get_future().share();
+  std::thread::id threadConexao;
+  bool esperouAte = false;
+  std::optional<std::string> esquema;
+  {
+    TLogInformacoesEquipamento log(
+        *session, [info] { return info; }, {},
+        [&](const db::Session::SiblingTarget& alvo) {
+          threadConexao = std::this_thread::get_id();
+          esquema = alvo.schema;
+          // Held until the start has returned: a start that waited for the
+          // connection would sit here until the time runs out.
+          esperouAte = liberado.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+          return db::Session::OpenSibling(alvo);
+        });
+    EXPECT_TRUE(log.Iniciado());
+    liberar.set_value();
+    log.Aguardar();
+  }
+  EXPECT_TRUE(esperouAte) << "the start waited for the connection";
+  EXPECT_NE(threadConexao, std::this_thread::get_id());
+  if (IsPostgreSql()) {
+    ASSERT_TRUE(esquema.has_value());
+    EXPECT_NE(esquema->find(Database().Schema()), std::string::npos) << *esquema;
+  }
+  EXPECT_EQ(Atuais(), std::vector<std::string>{"CAIXA-07|N|" + InfoMachineJson(info)});
+}
+
+// A server that does not answer keeps the thread connecting: destruction
+// waits the bounded time, then leaves the thread to end by itself.
+TEST_P(LogEquipamentoTest, DestructionWaitsABoundedTimeForAStuckConnection) {
+  CriarTabelas();
+  auto liberar = std::make_shared<std::promise<void>>();
+  std::shared_future<void> liberado = liberar->get_future().share();
+  auto saiu = std::make_shared<std::promise<bool>>();
+  std::future<bool> saida = saiu->get_future();
+  {
+    TLogInformacoesEquipamento log(
+        *session, [] { return Maquina("CAIXA-07", "Xeon"); }, {},
+        [liberado, saiu](const db::Session::SiblingTarget&) -> std::unique_ptr<db::Session> {
+          const bool aTempo =
+              liberado.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+          saiu->set_value(aTempo);
+          throw std::runtime_error("no answer from the server");
+        },
+        std::chrono::milliseconds(200));
+    EXPECT_TRUE(log.Iniciado());
+  }
+  liberar->set_value();  // only after the destruction has returned
+  ASSERT_EQ(saida.wait_for(std::chrono::seconds(90)), std::future_status::ready);
+  EXPECT_TRUE(saida.get()) << "destruction waited for the stuck connection";
+  EXPECT_TRUE(Atuais().empty());
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(LogEquipamentoTest);

@@ -4,7 +4,9 @@
 #include "db/Session.h"
 #include "db/Transaction.h"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -84,43 +86,76 @@ void Executar(db::Session& sessao, const equipamento_sql::Linhas& linhas, const 
 
 }  // namespace
 
+struct TLogInformacoesEquipamento::TEstado {
+  db::Session::SiblingTarget alvo;
+  Coletor coletar;
+  std::vector<std::string> comandosConexao;
+  Conector conectar;
+  std::mutex mutex;
+  std::condition_variable fim;
+  bool terminado = false;
+};
+
 TLogInformacoesEquipamento::TLogInformacoesEquipamento(const db::Session& sessao, Coletor coletar,
-                                                       std::vector<std::string> comandosConexao)
-    : fColetar(std::move(coletar)), fComandosConexao(std::move(comandosConexao)) {
+                                                       std::vector<std::string> comandosConexao,
+                                                       Conector conectar,
+                                                       std::chrono::milliseconds esperaMaxima)
+    : fEsperaMaxima(esperaMaxima) {
+  auto estado = std::make_shared<TEstado>();
   try {
-    fSessao = sessao.OpenSibling();
+    estado->alvo = sessao.SiblingTargetNow();  // the default schema, read here
   } catch (const std::exception&) {
     return;  // no connection, no log
   }
+  estado->coletar = std::move(coletar);
+  estado->comandosConexao = std::move(comandosConexao);
+  estado->conectar = std::move(conectar);
   try {
-    fThread = std::thread([this] { Corpo(); });
+    fThread = std::thread([estado] { Corpo(estado); });
   } catch (const std::system_error&) {
-    fSessao.reset();  // no thread to be had: no log
+    return;  // no thread to be had: no log
   }
+  fEstado = std::move(estado);
 }
 
-void TLogInformacoesEquipamento::Corpo() {
+void TLogInformacoesEquipamento::Corpo(const std::shared_ptr<TEstado>& estado) {
   try {
-    for (const std::string& comando : fComandosConexao) {
-      db::Query query(*fSessao);
-      query.SQL().Add(comando);
-      query.ExecSQL();
+    std::unique_ptr<db::Session> sessao =
+        estado->conectar ? estado->conectar(estado->alvo) : db::Session::OpenSibling(estado->alvo);
+    if (sessao) {
+      for (const std::string& comando : estado->comandosConexao) {
+        db::Query query(*sessao);
+        query.SQL().Add(comando);
+        query.ExecSQL();
+      }
+      const TInfoMachine info =
+          estado->coletar ? estado->coletar() : ColetarInfoMachine(TSondasEquipamento::Sistema());
+      Registrar(*sessao, info);
     }
-    const TInfoMachine info =
-        fColetar ? fColetar() : ColetarInfoMachine(TSondasEquipamento::Sistema());
-    Registrar(*fSessao, info);
   } catch (...) {
-    // A connection that cannot be prepared, or a description that cannot be
-    // collected, is left unwritten.
+    // A connection that cannot be opened or prepared, or a description that
+    // cannot be collected, is left unwritten. The connection ends with the
+    // work.
   }
-  try {
-    fSessao.reset();  // the connection ends with the work
-  } catch (...) {
-  }
+  const std::lock_guard<std::mutex> trava(estado->mutex);
+  estado->terminado = true;
+  estado->fim.notify_all();
 }
 
 TLogInformacoesEquipamento::~TLogInformacoesEquipamento() {
-  Aguardar();
+  if (!fThread.joinable()) {
+    return;
+  }
+  bool terminado = false;
+  {
+    std::unique_lock<std::mutex> trava(fEstado->mutex);
+    terminado = fEstado->fim.wait_for(trava, fEsperaMaxima, [this] { return fEstado->terminado; });
+  }
+  if (terminado) {
+    fThread.join();
+  } else {
+    fThread.detach();  // it ends when the connection attempt gives up
+  }
 }
 
 void TLogInformacoesEquipamento::Aguardar() {

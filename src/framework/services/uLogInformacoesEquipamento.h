@@ -8,17 +8,15 @@
 // worth an error in the routine.
 
 #include "db/Dialect.h"
+#include "db/Session.h"
 #include "framework/services/InformacoesEquipamento.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace vx::db {
-class Session;
-}
 
 namespace vx::framework {
 
@@ -39,24 +37,38 @@ Linhas GravarInfo(const db::Dialect& dialect);
 class TLogInformacoesEquipamento {
  public:
   using Coletor = std::function<TInfoMachine()>;
+  // Connects the log's own session (on the log's thread); none:
+  // db::Session::OpenSibling.
+  using Conector =
+      std::function<std::unique_ptr<db::Session>(const db::Session::SiblingTarget& alvo)>;
+  // How long destruction waits for a thread that has not ended (a server
+  // that does not answer the connection).
+  static constexpr std::chrono::milliseconds kEsperaMaxima{10000};
 
   // What one pass did.
   enum class TResultado { Gravado, SemMudanca, ErroLeitura, ErroGravacao };
 
-  // Opens a connection of its own beside `sessao` (same server and login)
-  // and starts the thread on it. When the connection cannot be opened
-  // nothing runs and nothing is reported. `coletar` describes the machine
-  // (default: this one). `comandosConexao` run first on the new connection,
-  // for what `sessao` was given after connecting: the schema owner
-  // (TContextoRotina::ComandoProprietario); one that fails ends the thread.
+  // Reads on the caller's thread what a connection beside `sessao` needs
+  // (server, login, default schema) and starts the thread, which connects
+  // and does the work: the routine's start never waits for the server.
+  // When `sessao` cannot tell that, or the connection cannot be opened,
+  // nothing is written and nothing is reported. `coletar` describes the
+  // machine (default: this one). `comandosConexao` run first on the new
+  // connection, for what `sessao` was given after connecting: the schema
+  // owner (TContextoRotina::ComandoProprietario); one that fails ends the
+  // thread.
   explicit TLogInformacoesEquipamento(const db::Session& sessao, Coletor coletar = {},
-                                      std::vector<std::string> comandosConexao = {});
-  // Waits for the thread.
+                                      std::vector<std::string> comandosConexao = {},
+                                      Conector conectar = {},
+                                      std::chrono::milliseconds esperaMaxima = kEsperaMaxima);
+  // Waits for the thread at most `esperaMaxima`; a thread still working
+  // then (stuck on a server that does not answer) is left to end by itself,
+  // with everything it uses its own.
   ~TLogInformacoesEquipamento();
   TLogInformacoesEquipamento(const TLogInformacoesEquipamento&) = delete;
   TLogInformacoesEquipamento& operator=(const TLogInformacoesEquipamento&) = delete;
 
-  // Waits for the thread to end (at once when none runs).
+  // Waits for the thread to end, however long (at once when none runs).
   void Aguardar();
   bool Iniciado() const { return fThread.joinable(); }
 
@@ -67,12 +79,14 @@ class TLogInformacoesEquipamento {
   static TResultado Registrar(db::Session& sessao, const TInfoMachine& info);
 
  private:
+  // What the thread works with: shared with it, so that a thread left to
+  // end by itself outlives this object safely.
+  struct TEstado;
   // The thread's body.
-  void Corpo();
+  static void Corpo(const std::shared_ptr<TEstado>& estado);
 
-  std::unique_ptr<db::Session> fSessao;
-  Coletor fColetar;
-  std::vector<std::string> fComandosConexao;
+  std::shared_ptr<TEstado> fEstado;
+  std::chrono::milliseconds fEsperaMaxima;
   std::thread fThread;
 };
 
