@@ -476,14 +476,13 @@ ui::TPesquisarEditButton* TJanelaDesk::CampoCodigos(QWidget& pai, TCodigos codig
   fpesquisas.push_back(std::make_unique<TPesquisaCodigos>(fcontrolador.Contexto(), nome));
   framework::TPesquisar& pesquisa = fpesquisas.back()->pesquisa;
   pesquisa.ScriptSQL() = busca.script;
+  // In Portuguese: the search translates its title, variants and column
+  // captions once, where it shows them.
   for (const auto& [descricao, tipo] : busca.variantes) {
-    pesquisa.IndiceCompleto().Add(fcontrolador.Texto(descricao), tipo);
+    pesquisa.IndiceCompleto().Add(descricao, tipo);
   }
-  for (const auto& coluna : busca.colunas) {
-    pesquisa.Colunas().push_back(
-        {coluna.FieldName, fcontrolador.Texto(coluna.Caption), coluna.Width});
-  }
-  pesquisa.SetTitulo(fcontrolador.Texto(busca.titulo));
+  pesquisa.Colunas() = busca.colunas;
+  pesquisa.SetTitulo(busca.titulo);
   pesquisa.SetVXLinguas(&flinguas);
 
   auto* campo = new ui::TPesquisarEditButton(QString::fromLatin1(nome), &pai);

@@ -5,6 +5,7 @@
 #include "framework/services/VXLinguas.h"
 #include "ui/FormularioQt.h"
 #include "ui/GradePesquisa.h"
+#include "ui/GuardaQt.h"
 #include "ui/ImpressaoGrade.h"
 #include "ui/ModeloPesquisa.h"
 #include "ui/TextoQt.h"
@@ -161,7 +162,7 @@ void TfrmPesquisar::CriarControles() {
   actPesquisar->setShortcut(QKeySequence(Qt::Key_F3));
   actPesquisar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(actPesquisar);
-  connect(actPesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
+  connect(actPesquisar, &QAction::triggered, this, [this] { Proteger([this] { Pesquisar(); }); });
   btnPesquisar = NovoBotao("btnPesquisar", actPesquisar->text(), this);
   connect(btnPesquisar, &QPushButton::clicked, actPesquisar, &QAction::trigger);
 
@@ -182,24 +183,28 @@ void TfrmPesquisar::CriarControles() {
   linhaFiltro->setObjectName(QStringLiteral("pnlFiltro"));
   linhaFiltro->hide();
   connect(linhaFiltro, &TLinhaFiltro::FiltroMudou, filtro, &TFiltroColunas::SetFiltro);
-  connect(dbgLocal, &TGradePesquisa::MarcaAlternada, this, [this] { AlternarMarcaAtual(); });
-  connect(dbgLocal, &TGradePesquisa::EnterPressionado, this, [this] { ConfirmarPelaGrade(); });
+  connect(dbgLocal, &TGradePesquisa::MarcaAlternada, this,
+          [this] { Proteger([this] { AlternarMarcaAtual(); }); });
+  connect(dbgLocal, &TGradePesquisa::EnterPressionado, this,
+          [this] { Proteger([this] { ConfirmarPelaGrade(); }); });
   connect(dbgLocal, &TGradePesquisa::PesquisaPedida, actPesquisar, &QAction::trigger);
   connect(dbgLocal, &TGradePesquisa::ColunaBuscaMudou, this, [this] {
     QKeyEvent soltarCtrl(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QApplication::sendEvent(dbgLocal, &soltarCtrl);
   });
   connect(dbgLocal, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& indice) {
-    if (!indice.isValid()) {
-      return;
-    }
-    if (dados_.ColunaSelecaoVisivel) {
-      modelo->AlternarMarca(filtro->mapToSource(indice).row());
-    }
-    ConfirmarEscolha();
+    Proteger([this, &indice] {
+      if (!indice.isValid()) {
+        return;
+      }
+      if (dados_.ColunaSelecaoVisivel) {
+        modelo->AlternarMarca(filtro->mapToSource(indice).row());
+      }
+      ConfirmarEscolha();
+    });
   });
   connect(dbgLocal->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { LinhaAtualMudou(); });
+          [this] { Proteger([this] { LinhaAtualMudou(); }); });
 
   btnConfirmar = NovoBotao("btnConfirmar", QStringLiteral("C&onfirmar"), this);
   btnCancelar = NovoBotao("btnCancelar", QStringLiteral("&Cancelar"), this);
@@ -213,24 +218,22 @@ void TfrmPesquisar::CriarControles() {
   btnInverterSelecao->hide();
   sepInverterSelecao->hide();
   btnCadastro->hide();
-  connect(btnConfirmar, &QPushButton::clicked, this, [this] { ConfirmarEscolha(); });
+  connect(btnConfirmar, &QPushButton::clicked, this,
+          [this] { Proteger([this] { ConfirmarEscolha(); }); });
   connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnInverterSelecao, &QPushButton::clicked, this, [this] { InverterSelecao(); });
+  connect(btnInverterSelecao, &QPushButton::clicked, this,
+          [this] { Proteger([this] { InverterSelecao(); }); });
   connect(btnImprimir, &QPushButton::clicked, this, [this] {
-    std::unique_ptr<QPrintPreviewDialog> visualizacao = CriarVisualizacaoImpressao();
-    visualizacao->exec();
+    Proteger([this] {
+      std::unique_ptr<QPrintPreviewDialog> visualizacao = CriarVisualizacaoImpressao();
+      visualizacao->exec();
+    });
   });
-  connect(btnCadastro, &QPushButton::clicked, this, [this] {
-    try {
-      fPesquisa.AcionarCadastro();
-    } catch (const framework::EAbortSilencioso&) {
-    } catch (const std::exception& erro) {
-      Linguas().Erro(erro.what());
-    }
-  });
+  connect(btnCadastro, &QPushButton::clicked, this,
+          [this] { Proteger([this] { fPesquisa.AcionarCadastro(); }); });
 
   connect(cbxIndice, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          [this](int posicao) { MudarIndice(posicao); });
+          [this](int posicao) { Proteger([this, posicao] { MudarIndice(posicao); }); });
   // Closing the list moves the focus to the value editor.
   connect(cbxIndice, qOverload<int>(&QComboBox::activated), this, [this] {
     if (FComponenteChave != nullptr) {
@@ -307,13 +310,7 @@ framework::TResultadoDialogoPesquisa TfrmPesquisar::Execute() {
   }
   fSaiuOK = false;
   resultado_ = {};
-  erro_ = nullptr;
   exec();
-  if (erro_) {
-    std::exception_ptr erro = erro_;
-    erro_ = nullptr;
-    std::rethrow_exception(erro);
-  }
   resultado_.Confirmado = fSaiuOK;
   return resultado_;
 }
@@ -390,6 +387,7 @@ void TfrmPesquisar::Pesquisar() {
     cbxIndice->setFocus();
     return;
   }
+  std::string erro;
   {
     TCursorEspera espera;
     if (sem == framework::TFalhaPesquisa::SemValor) {
@@ -404,14 +402,19 @@ void TfrmPesquisar::Pesquisar() {
         dados_.DataSet->First();
       }
     } catch (const framework::EAbortSilencioso&) {
-    } catch (const std::exception& erro) {
-      modelo->Recarregar();
-      AtualizarBotoes();
-      GuardarErro(erro);
-      return;
+    } catch (const std::exception& e) {
+      erro = e.what();
     }
     modelo->Recarregar();
     AtualizarBotoes();
+  }
+  if (!erro.empty()) {
+    // Shown here, with the cursor restored; the dialog stays open for another search.
+    MostrarErro(
+        &Linguas(),
+        Linguas().ObtenhaTextoNoIdioma(TMensagensDialogoPesquisa::kErroPesquisa) + "\r\n" + erro);
+    FComponenteChave->setFocus();
+    return;
   }
   if (filtro->rowCount() > 0) {
     const int primeiraColuna = dados_.ColunaSelecaoVisivel && filtro->columnCount() > 1 ? 1 : 0;
@@ -425,15 +428,6 @@ void TfrmPesquisar::Pesquisar() {
       editorData->selectAll();
     }
   }
-}
-
-void TfrmPesquisar::GuardarErro(const std::exception& erro) {
-  // Raised by Execute once the modal loop has ended: an exception must not
-  // cross Qt's event loop.
-  erro_ = std::make_exception_ptr(
-      std::runtime_error(Linguas().ObtenhaTextoNoIdioma(TMensagensDialogoPesquisa::kErroPesquisa) +
-                         "\r\n" + erro.what()));
-  reject();
 }
 
 void TfrmPesquisar::LinhaAtualMudou() {
@@ -552,6 +546,10 @@ void TfrmPesquisar::keyPressEvent(QKeyEvent* evento) {
     return;
   }
   evento->accept();
+  Proteger([this] { EnterNoFormulario(); });
+}
+
+void TfrmPesquisar::EnterNoFormulario() {
   QWidget* foco = focusWidget();
   if (foco != nullptr && pnlChave->isAncestorOf(foco)) {
     btnPesquisar->click();
@@ -587,9 +585,30 @@ void TfrmPesquisar::Avisar(std::string_view mensagem) {
 }
 
 void TfrmPesquisar::Traduzir() {
-  TraduzirFormulario(Linguas(), *this);
+  // The variants' descriptions came translated (TPesquisar::Exec), and the
+  // banner repeats the caption: the form's translation must not look them up
+  // again, so they are out of the form while it is translated.
+  const int atual = cbxIndice->currentIndex();
+  std::vector<std::pair<QString, QVariant>> itens;
+  for (int i = 0; i < cbxIndice->count(); ++i) {
+    itens.emplace_back(cbxIndice->itemText(i), cbxIndice->itemData(i));
+  }
+  {
+    const QSignalBlocker bloqueio(cbxIndice);
+    cbxIndice->clear();
+    lblTitulo->clear();
+    TraduzirFormulario(Linguas(), *this);
+    for (const auto& [texto, tipo] : itens) {
+      cbxIndice->addItem(texto, tipo);
+    }
+    cbxIndice->setCurrentIndex(atual);
+  }
   actPesquisar->setText(btnPesquisar->text());
   lblTitulo->setText(windowTitle());
+}
+
+void TfrmPesquisar::Proteger(const std::function<void()>& acao) {
+  ProtegerEntrada(&Linguas(), acao);
 }
 
 }  // namespace vx::ui

@@ -20,7 +20,7 @@
 
 #include <QDialog>
 
-#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,9 +65,10 @@ class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
 
   // TDialogoPesquisa
   void Preparar(const framework::TDadosDialogoPesquisa& dados) override;
-  // Shows the dialog modally. An error of a search is raised here, once the
-  // dialog has closed: "Erro ao executar o comando SQL." (translated), CR LF
-  // and the error's message.
+  // Shows the dialog modally. An error of a search is shown in an error box
+  // ("Erro ao executar o comando SQL." translated, CR LF and the error's
+  // message) and the dialog stays open; no error leaves the dialog's event
+  // handlers.
   framework::TResultadoDialogoPesquisa Execute() override;
   void SoltarTeclaCtrl() override;
 
@@ -100,7 +101,9 @@ class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
   void ConfirmarPelaGrade();
   void LinhaAtualMudou();
   void FocoMudou(QWidget* novo);
-  void GuardarErro(const std::exception& erro);
+  void EnterNoFormulario();
+  // Every entry point from Qt runs through here: an error is shown and stops.
+  void Proteger(const std::function<void()>& acao);
   void Traduzir();
   framework::TVXLinguas& Linguas();
   void Avisar(std::string_view mensagem);
@@ -108,7 +111,6 @@ class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
   framework::TPesquisar& fPesquisa;
   framework::TDadosDialogoPesquisa dados_;
   std::unique_ptr<framework::TVXLinguas> linguasLocal_;
-  std::exception_ptr erro_;
   framework::TResultadoDialogoPesquisa resultado_;
   bool fSaiuOK = false;
   bool fTraduziuForm = false;

@@ -4,6 +4,7 @@
 #include "framework/search/Pesquisar.h"
 #include "framework/services/VXLinguas.h"
 #include "platform/Text.h"
+#include "ui/GuardaQt.h"
 #include "ui/TextoQt.h"
 
 #include <QEvent>
@@ -48,19 +49,6 @@ framework::TVXLinguas& LinguasDe(framework::TPesquisar* pesquisar,
   return *local;
 }
 
-// An error of a look-up started by a key, the focus or a click stops at the
-// event handler (it must not cross Qt's event loop): it is shown as an error.
-template <class F>
-void SemExcecao(framework::TPesquisar* pesquisar, F&& acao) {
-  std::unique_ptr<framework::TVXLinguas> local;
-  try {
-    acao();
-  } catch (const framework::EAbortSilencioso&) {
-  } catch (const std::exception& erro) {
-    LinguasDe(pesquisar, local).Erro(erro.what());
-  }
-}
-
 }  // namespace
 
 TPesquisarLabel::TPesquisarLabel(TPesquisarEditButton& edit) {
@@ -77,7 +65,7 @@ TPesquisarSpeedButton::TPesquisarSpeedButton(TPesquisarEditButton& edit) {
   setFixedSize(TPadroesPesquisarEdit::kLarguraBotao, TPadroesPesquisarEdit::kAlturaBotao);
   // A click does not take the focus from the edit (leaving it looks the code up).
   setFocusPolicy(Qt::NoFocus);
-  connect(this, &QToolButton::clicked, &edit, [&edit] { edit.AbrirPesquisa(); });
+  connect(this, &QToolButton::clicked, &edit, [&edit] { edit.AbrirPesquisaProtegida(); });
 }
 
 TPesquisarEdit::TPesquisarEdit(TPesquisarEditButton&) {
@@ -365,6 +353,14 @@ void TPesquisarEditButton::Atualizar() {
   }
 }
 
+framework::TVXLinguas* TPesquisarEditButton::Linguas() const {
+  return pesquisar_ != nullptr ? pesquisar_->VXLinguas() : nullptr;
+}
+
+void TPesquisarEditButton::AbrirPesquisaProtegida() {
+  ProtegerEntrada(Linguas(), [this] { AbrirPesquisa(); });
+}
+
 void TPesquisarEditButton::AbrirPesquisa() {
   if (pesquisar_ == nullptr || !prop_.AtivarPesquisa) {
     return;
@@ -565,14 +561,14 @@ void TPesquisarEditButton::focusOutEvent(QFocusEvent* evento) {
   if (evento->reason() == Qt::ActiveWindowFocusReason || evento->reason() == Qt::PopupFocusReason) {
     return;
   }
-  SemExcecao(pesquisar_, [this] { Atualizar(); });
+  ProtegerEntrada(Linguas(), [this] { Atualizar(); });
 }
 
 void TPesquisarEditButton::keyPressEvent(QKeyEvent* evento) {
   if (evento->key() == Qt::Key_F3 && (evento->modifiers() & Qt::ControlModifier) != 0) {
     evento->accept();
     if (botao_->isEnabled()) {
-      SemExcecao(pesquisar_, [this] { AbrirPesquisa(); });
+      AbrirPesquisaProtegida();
     }
     return;
   }

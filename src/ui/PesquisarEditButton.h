@@ -34,6 +34,7 @@
 namespace vx::framework {
 class TDataSetPesquisa;
 class TPesquisar;
+class TVXLinguas;
 }  // namespace vx::framework
 
 namespace vx::ui {
@@ -167,8 +168,12 @@ class TPesquisarEditButton : public QLineEdit {
   void Clear();
   // Looks the typed code up (also when the edit loses the focus).
   void Atualizar();
-  // The button: opens the search dialog (also Ctrl+F3 in the edit).
+  // The button: opens the search dialog (also Ctrl+F3 in the edit). An
+  // error is raised to the caller.
   void AbrirPesquisa();
+  // The same from the button and the keys: an error is shown in an error box
+  // and stops there.
+  void AbrirPesquisaProtegida();
   std::string GetSelecionados(int index, std::string_view separador, bool texto);
   std::string GetClausulaIn(std::string_view psTabelaECampo, bool pbAdicionaAND,
                             bool pEspacoDelimita);
@@ -206,6 +211,8 @@ class TPesquisarEditButton : public QLineEdit {
   void ParametrosFixos(std::vector<std::string>& nomes, std::vector<db::Value>& valores);
   std::string ValorDaColuna(const std::string& coluna) const;
   void AvisarNaoEncontrado();
+  // The search component's translation component, or none.
+  framework::TVXLinguas* Linguas() const;
   void AplicarCores();
   void AdotarPai();
 

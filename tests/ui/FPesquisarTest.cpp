@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -461,26 +462,54 @@ TEST_P(PesquisaUiTest, DuploCliqueMarcaEConfirma) {
   EXPECT_EQ(pesquisa->GetSelecionados(2, ",", false), "Orvalis Distribuidora Matriz");
 }
 
-TEST_P(PesquisaUiTest, ErroNaPesquisaSobeComAMensagemDoDialogo) {
+// A search that fails inside the dialog (here BeforeFindExec) shows one
+// error box with the dialog's prefix and leaves the dialog open; Exec raises
+// nothing, so no second prefix is ever added.
+TEST_P(PesquisaUiTest, ErroNaPesquisaMostraUmaCaixaEODialogoFicaAberto) {
   PesquisarFiliais();
   pesquisa->BeforeFindExec = [](framework::TPesquisar&, framework::TDataSetPesquisa&) {
     throw std::runtime_error("sem conexão");
   };
   TAtendenteModal atendente;
-  atendente.Quando([](QWidget& modal) {
+  bool aberto = false;
+  std::vector<std::string> vistos;
+  atendente.Quando([&](QWidget& modal) {
     auto& dialogo = dynamic_cast<TfrmPesquisar&>(modal);
     dialogo.cbxIndice->setCurrentIndex(1);
-    dialogo.Pesquisar();  // fails: the dialog closes and Execute raises
+    QTest::keyClick(dialogo.edtChave, Qt::Key_F3);  // fails
+    aberto = dialogo.isVisible();
+    vistos = Mensagens();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is restored";
+    EXPECT_FALSE(dialogo.btnConfirmar->isEnabled());
+    dialogo.btnCancelar->click();
   });
-  try {
-    pesquisa->Exec({}, {});
-    FAIL() << "the failed search was not raised";
-  } catch (const std::runtime_error& erro) {
-    EXPECT_EQ(std::string(erro.what()),
-              "Erro ao tentar executar comando SQL.\r\nErro ao executar o comando SQL.\r\nsem "
-              "conexão");
-  }
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is restored";
+  EXPECT_FALSE(pesquisa->Exec({}, {}));
+  EXPECT_EQ(atendente.Atendidos(), 1);
+  EXPECT_TRUE(aberto) << "the dialog stays open after the error";
+  EXPECT_EQ(vistos, std::vector<std::string>{"Erro ao executar o comando SQL.\r\nsem conexão"});
+  EXPECT_EQ(Mensagens(), vistos) << "nothing more once the dialog closed";
+  EXPECT_EQ(roteiro.Mostrados().front().Tipo, framework::TMsgDlgType::mtError);
+}
+
+// Every button and key of the dialog is an entry point from Qt: an error
+// raised behind it (here the routine's registration opener) is shown and the
+// dialog goes on.
+TEST_P(PesquisaUiTest, ErroAtrasDeUmBotaoDoDialogoEMostrado) {
+  PesquisarFiliais();
+  pesquisa->ButtonCadastroClick = [](framework::TPesquisar&) {
+    throw std::runtime_error("cadastro indisponível agora");
+  };
+  TAtendenteModal atendente;
+  bool aberto = false;
+  atendente.Quando([&](QWidget& modal) {
+    auto& dialogo = dynamic_cast<TfrmPesquisar&>(modal);
+    dialogo.btnCadastro->click();
+    aberto = dialogo.isVisible();
+    dialogo.reject();
+  });
+  EXPECT_FALSE(pesquisa->Exec({}, {}));
+  EXPECT_TRUE(aberto);
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"cadastro indisponível agora"});
 }
 
 TEST_P(PesquisaUiTest, ImpressaoDesenhaAsLinhasDaGrade) {
@@ -524,6 +553,9 @@ TEST_P(PesquisaUiTest, FormularioTraduzidoUmaVezAoExibir) {
   framework::TVXLinguas linguas(&roteiro);
   linguas.SetDiretorioListas(DeQt(pasta.path()));
   linguas.SetIdioma("ES-MX");
+  const std::filesystem::path desconhecidos =
+      std::filesystem::path(DeQt(pasta.path())) / "termosDesc.txt";
+  linguas.SetNomeLogTermoDesconhecido(desconhecidos.string());
   pesquisa->SetVXLinguas(&linguas);
   pesquisa->SetTitulo("Filiais");
 
@@ -536,6 +568,12 @@ TEST_P(PesquisaUiTest, FormularioTraduzidoUmaVezAoExibir) {
     EXPECT_EQ(dialogo.lblIndice->text(), QStringLiteral("Clasificación"));
     // A text missing from the list is marked.
     EXPECT_EQ(dialogo.btnCancelar->text(), QStringLiteral("#&Cancelar#"));
+    // Each variant translated once: a known term is never shown as unknown.
+    ASSERT_EQ(dialogo.cbxIndice->count(), 3);
+    EXPECT_EQ(dialogo.cbxIndice->itemText(0), QStringLiteral("#Código#"));
+    EXPECT_EQ(dialogo.cbxIndice->itemText(1), QStringLiteral("Razón social"));
+    EXPECT_EQ(dialogo.dbgLocal->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Razón social"));
     dialogo.cbxIndice->setCurrentIndex(1);
     dialogo.Pesquisar();
     EXPECT_EQ(dialogo.dbgLocal->model()->headerData(1, Qt::Horizontal).toString(),
@@ -544,6 +582,24 @@ TEST_P(PesquisaUiTest, FormularioTraduzidoUmaVezAoExibir) {
     dialogo.reject();
   });
   EXPECT_FALSE(pesquisa->Exec({}, {}));
+
+  // Only Portuguese texts missing from the list are logged, never a
+  // translation looked up again.
+  const std::vector<std::string> log = ReadTextFile(desconhecidos).lines;
+  std::vector<std::string> portugues;
+  for (const std::string& linha : log) {
+    if (linha.rfind("PT-BR=", 0) == 0) {
+      portugues.push_back(linha.substr(6));
+    }
+  }
+  EXPECT_NE(std::find(portugues.begin(), portugues.end(), "&Cancelar"), portugues.end());
+  EXPECT_NE(std::find(portugues.begin(), portugues.end(), "Código"), portugues.end());
+  for (const char* traduzido : {"Sucursales", "Razón social", "Clasificación", "&Aceptar"}) {
+    EXPECT_EQ(std::find(portugues.begin(), portugues.end(), traduzido), portugues.end())
+        << traduzido << " was looked up again";
+  }
+  EXPECT_EQ(std::count(portugues.begin(), portugues.end(), "Código"), 2)
+      << "the variant and the column caption, each once";
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(PesquisaUiTest);

@@ -9,6 +9,7 @@
 #include "ui/PesquisarEditButton.h"
 #include "ui/TextoQt.h"
 
+#include "framework/search/RegrasDialogoPesquisa.h"
 #include "framework/services/VXLinguas.h"
 
 #include <QApplication>
@@ -21,12 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace vx::ui::teste {
 namespace {
 
+using framework::TMensagensDialogoPesquisa;
 using framework::TPositionObj;
 using framework::TTipoEntrada;
 
@@ -474,6 +477,95 @@ TEST_P(PesquisarEditTest, PreenchidoAvisaComAMensagem) {
   EXPECT_EQ(edit->text(), QString());
   EXPECT_EQ(Descricao(), QString());
   EXPECT_EQ(pesquisa->Selecionados().Total, 0);
+}
+
+// An error raised while a search runs stops at the entry point that started
+// it and is shown in one box; it never ends the program (an exception through
+// Qt's event loop would). Inside the dialog the box carries the dialog's one
+// prefix, and the dialog stays open for the next search.
+TEST_P(PesquisarEditTest, ErroEmCadaEntradaMostraUmaCaixaENaoEncerra) {
+  const std::string falha = "falha no AfterFindExec";
+  const std::string prefixoDialogo = std::string(TMensagensDialogoPesquisa::kErroPesquisa) + "\r\n";
+  bool falhar = true;
+  pesquisa->AfterFindExec = [&](framework::TPesquisar&, framework::TDataSetPesquisa&) {
+    if (falhar) {
+      throw std::runtime_error(falha);
+    }
+  };
+  enum class Entrada { Botao, CtrlF3, Sair };
+  struct Caso {
+    const char* nome;
+    Entrada entrada;
+    bool dialogo;
+  };
+  const Caso casos[] = {
+      {"botão", Entrada::Botao, true},
+      {"Ctrl+F3", Entrada::CtrlF3, true},
+      {"sair do campo", Entrada::Sair, false},
+  };
+  formulario.show();
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    roteiro.Limpar();
+    edit->Clear();
+    falhar = true;
+    TAtendenteModal atendente;
+    std::vector<std::string> vistosNoDialogo;
+    bool abertoAposErro = false;
+    if (caso.dialogo) {
+      atendente.Quando([&](QWidget& modal) {
+        auto& dialogo = dynamic_cast<TfrmPesquisar&>(modal);
+        dialogo.cbxIndice->setCurrentIndex(1);
+        dialogo.btnPesquisar->click();  // the search fails in AfterFindExec
+        vistosNoDialogo = Mensagens();
+        abertoAposErro = dialogo.isVisible();
+        // The dialog is still usable: the next search finds the rows.
+        falhar = false;
+        dialogo.edtChave->setText(QStringLiteral("orvalis distribuidora r"));
+        dialogo.btnPesquisar->click();
+        dialogo.btnConfirmar->click();
+      });
+    }
+    switch (caso.entrada) {
+      case Entrada::Botao:
+        QTest::mouseClick(edit->PesquisarSpeedButton(), Qt::LeftButton);
+        break;
+      case Entrada::CtrlF3:
+        QTest::keyClick(edit.get(), Qt::Key_F3, Qt::ControlModifier);
+        break;
+      case Entrada::Sair:
+        edit->setText(QStringLiteral("2"));
+        Sair(*edit);
+        break;
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is restored";
+    if (caso.dialogo) {
+      EXPECT_EQ(atendente.Atendidos(), 1);
+      EXPECT_TRUE(abertoAposErro);
+      EXPECT_EQ(vistosNoDialogo, std::vector<std::string>{prefixoDialogo + falha});
+      EXPECT_EQ(Mensagens(), std::vector<std::string>{prefixoDialogo + falha});
+      EXPECT_EQ(edit->text(), QStringLiteral("10"));
+      EXPECT_EQ(Descricao(), QStringLiteral("Orvalis Distribuidora Recife"));
+    } else {
+      EXPECT_EQ(Mensagens(), std::vector<std::string>{falha});
+    }
+    ASSERT_FALSE(roteiro.Mostrados().empty());
+    EXPECT_EQ(roteiro.Mostrados().back().Tipo, framework::TMsgDlgType::mtError);
+  }
+}
+
+// An error while the dialog is made or prepared reaches the button's click:
+// one error box with Exec's prefix, and the program goes on.
+TEST_P(PesquisarEditTest, ErroAoAbrirODialogoPeloBotaoMostraUmaCaixa) {
+  pesquisa->SetFabricaDialogo(
+      [](framework::TPesquisar&) -> std::unique_ptr<framework::TDialogoPesquisa> {
+        throw std::runtime_error("sem janela");
+      });
+  formulario.show();
+  QTest::mouseClick(edit->PesquisarSpeedButton(), Qt::LeftButton);
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{std::string(framework::TPesquisar::kMsgErroExec) +
+                                                  "\r\nsem janela"});
+  EXPECT_EQ(edit->text(), QString());
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(PesquisarEditTest);

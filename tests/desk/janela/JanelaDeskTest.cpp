@@ -347,6 +347,52 @@ TEST_P(DeskJanela, TheWindowIsTranslatedAsALiveForm) {
   EXPECT_EQ(Achar<QLineEdit>("edUsuario")->text(), "transportadora");
 }
 
+// The code fields' searches hold Portuguese texts; the search dialog
+// translates its title, variants and column captions once, so a known term
+// is never shown as unknown ("#...#").
+TEST_P(DeskJanela, TheBranchSearchIsTranslatedOnce) {
+  const std::vector<std::pair<std::string, std::string>> termos = {
+      {"Pesquisa de filiais", "Búsqueda de sucursales"},
+      {"Código", "Clave"},
+      {"Razão social", "Razón social"},
+  };
+  std::vector<std::string> linhas;
+  for (const auto& [portugues, espanhol] : termos) {
+    linhas.push_back("?=" + framework::GereTermoPesquisa(portugues));
+    linhas.push_back("PT-BR=" + portugues);
+    linhas.push_back("ES-MX=" + espanhol);
+  }
+  const auto pasta = folder_.Path() / "linguas";
+  std::filesystem::create_directories(pasta);
+  WriteTextFile(pasta / "orvalis-todos.lng", linhas, TextEncoding::Utf8Bom);
+  auto& controlador = Gerente(&dialogos_);
+  auto& linguas = UltimoContexto().Linguas();
+  linguas.SetDiretorioListas(pasta.string());
+  linguas.SetIdioma("ES-MX");
+  Janela(controlador);
+
+  QString titulo;
+  std::vector<QString> variantes;
+  std::vector<QString> colunas;
+  const int atendidos = Pesquisar("edFiliais", [&](ui::TfrmPesquisar& dialogo) {
+    titulo = dialogo.windowTitle();
+    for (int i = 0; i < dialogo.cbxIndice->count(); ++i) {
+      variantes.push_back(dialogo.cbxIndice->itemText(i));
+    }
+    const QAbstractItemModel* modelo = dialogo.dbgLocal->model();
+    for (int i = 0; i < modelo->columnCount(); ++i) {
+      colunas.push_back(modelo->headerData(i, Qt::Horizontal).toString());
+    }
+    dialogo.reject();
+  });
+  ASSERT_EQ(atendidos, 1);
+  EXPECT_EQ(titulo, QString::fromUtf8("Búsqueda de sucursales"));
+  EXPECT_EQ(variantes, (std::vector<QString>{"Clave", QString::fromUtf8("Razón social")}));
+  EXPECT_NE(std::find(colunas.begin(), colunas.end(), QString::fromUtf8("Razón social")),
+            colunas.end());
+  EXPECT_NE(std::find(colunas.begin(), colunas.end(), QStringLiteral("Clave")), colunas.end());
+}
+
 TEST_P(DeskJanela, TheLogShowsTheRawAnswerAndResendsARefusedDocument) {
   auto& janela = Janela(Gerente(&dialogos_));
   auto* modelo = janela.ModeloLog();
