@@ -116,12 +116,20 @@ const CasoFuncao kCasos[] = {
      "2024/3/1"},
     {"QueryPesquisa('SELECT NOME FROM VXEMPR WHERE MATRICULA = 3')", "João Estagiário"},
     {"QueryPesquisa('SELECT NOME FROM VXEMPR WHERE MATRICULA = 99')", ""},
-    {"RotinaNome('530')", "Emissão de pedidos"},
+    {"RotinaNome('530')", "Cadastro das permissões de rotinas"},
+    {"RotinaNome(' 131 ')", "Cadastro das permissões de acesso a dados"},
+    {"RotinaNome('')", "Emissão e impressão de pedidos de venda"},  // the running routine
+    {"RotinaNome('9999')", ""},
     {"TemPermissao(1)", "true"},
     {"TemPermissao(2)", "false"},
     {"SemPermissao(2)", "true"},
     {"SemPermissao(1)", "false"},
     {"SemPermissao(3)", "true"},
+    // The spelling the designer's declarations show.
+    {"TemPermisao(1)", "true"},
+    {"TemPermisao(2)", "false"},
+    {"SemPermisao(2)", "true"},
+    {"SemPermisao(1)", "false"},
     {"UsuarioLogadoCampo('CODFILIAL')", "1"},
     {"UsuarioLogadoCodigo()", "2"},
     {"UsuarioLogadoNome()", "Maria Vendedora"},
@@ -257,16 +265,61 @@ TEST_P(FuncoesRelatorioTest, FailuresGoToTheHandlerAndTheFieldIsEmpty) {
       {"QueryPesquisa('SELECT FROM')", "QueryPesquisa: "},
       {"ParametroString('NAO_EXISTE', '')", "ParametroString: "},
       {"naoDefinida()", "ReferenceError"},
+      {"RotinaNome('abc')", "RotinaNome: código de rotina inválido: abc"},
+      // Not a currency value: no words, never the words of a wrapped number.
+      {"ValorPorExtenso(0 / 0)", "ValorPorExtenso: valor sem extenso"},
+      {"ValorPorExtenso(1 / 0)", "ValorPorExtenso: valor sem extenso"},
+      {"ValorPorExtenso(-1 / 0)", "ValorPorExtenso: valor sem extenso"},
+      {"ValorPorExtenso(1e300)", "ValorPorExtenso: valor sem extenso"},
+      {"ValorPorExtenso(-1e15)", "ValorPorExtenso: valor sem extenso"},
       {"'sem fim", "SyntaxError"},
   };
   for (const Caso& caso : casos) {
     erros.clear();
     EXPECT_EQ(Renderizar(QString::fromUtf8(caso.expressao)), QString()) << caso.expressao;
-    // The engine evaluates a field twice: once to measure it, once to draw it.
-    ASSERT_EQ(erros.size(), 2U) << caso.expressao;
+    // The engine evaluates a field twice (once to measure it, once to draw
+    // it): the failure is reported once, with its count.
+    ASSERT_EQ(erros.size(), 1U) << caso.expressao;
     EXPECT_NE(erros.front().find(caso.erro), std::string::npos) << erros.front();
+    EXPECT_NE(erros.front().find("\rOcorreu 2 vezes nesta impressão."), std::string::npos)
+        << erros.front();
   }
   EXPECT_TRUE(vigia.Fechados().isEmpty()) << vigia.Fechados().join(", ").toStdString();
+}
+
+// A broken expression fails on every row: each distinct failure reaches the
+// user once per render, with how often it happened, and a new render starts
+// counting afresh.
+TEST_P(FuncoesRelatorioTest, EachDistinctFailureIsReportedOncePerRenderWithItsCount) {
+  std::vector<std::vector<db::Value>> linhas;
+  const int kLinhas = 40;
+  for (int i = 1; i <= kLinhas; ++i) {
+    linhas.push_back({db::Value(std::int64_t{i})});
+  }
+  auto motor = Motor(Layout({{QStringLiteral("=naoDefinida()")},
+                             {QStringLiteral("=BuscaValor('NAOEXISTE', 'X', '')"), 0.5, 0.2, 9.0},
+                             {QStringLiteral("=UsuarioLogadoCodigo()"), 10.0, 0.2, 5.0}}));
+  motor->SetDados(db::MemTable({{"N", db::FieldType::Integer}}, linhas));
+  const QStringList textos = TextosDasCaixas(motor->PreRenderizar());
+  EXPECT_EQ(textos.count(QStringLiteral("2")), kLinhas) << "the sound field is on every row";
+  ASSERT_EQ(erros.size(), 2U);
+  const std::string vezes = "\rOcorreu " + std::to_string(2 * kLinhas) + " vezes nesta impressão.";
+  EXPECT_EQ(erros[0].rfind("ReferenceError", 0), 0U) << erros[0];
+  EXPECT_EQ(erros[1].rfind("BuscaValor: ", 0), 0U) << erros[1];
+  for (const std::string& erro : erros) {
+    EXPECT_EQ(erro.substr(erro.size() - vezes.size()), vezes) << erro;
+  }
+
+  erros.clear();
+  motor->PreRenderizar();
+  EXPECT_EQ(erros.size(), 2U) << "a new render reports again";
+  // Outside a render a failure goes to the handler at once, without a count.
+  erros.clear();
+  EXPECT_EQ(motor->Funcoes().BuscaValor(QStringLiteral("NAOEXISTE"), QStringLiteral("X"), {}),
+            QString());
+  ASSERT_EQ(erros.size(), 1U);
+  EXPECT_EQ(erros[0].find("vezes"), std::string::npos) << erros[0];
+  EXPECT_TRUE(vigia.Fechados().isEmpty());
 }
 
 TEST_P(FuncoesRelatorioTest, AScriptThatDoesNotCompileIsReportedNotShown) {
@@ -284,7 +337,7 @@ TEST_P(FuncoesRelatorioTest, ByDefaultAFailureIsShownAsAnErrorDialog) {
                         *ferramentas);
   motor.SetDados(UmaLinha());
   motor.PreRenderizar();
-  ASSERT_FALSE(dialogos.Mostrados().empty());
+  ASSERT_EQ(dialogos.Mostrados().size(), 1U);
   EXPECT_EQ(dialogos.Mostrados()[0].Tipo, framework::TMsgDlgType::mtError);
   EXPECT_NE(dialogos.Mostrados()[0].Texto.find("BuscaValor"), std::string::npos);
 }

@@ -30,6 +30,12 @@ QString TFonteScriptRelatorio::Preludio() {
     const QString nome = QString::fromUtf8(funcao.Nome.data(), int(funcao.Nome.size()));
     codigo += QStringLiteral("var %1 = %2.%1;\n").arg(nome, objeto);
   }
+  // The spelling of the declarations the designer shows calls them too.
+  for (const auto& [grafia, nome] : FuncoesComOutraGrafia()) {
+    codigo += QStringLiteral("var %1 = %2.%3;\n")
+                  .arg(QString::fromUtf8(grafia.data(), int(grafia.size())), objeto,
+                       QString::fromUtf8(nome.data(), int(nome.size())));
+  }
   // Looked up at the call: a pre-render without rows has no such object.
   codigo += QStringLiteral("function Campo(nome) { return %1.Campo(nome); }\n")
                 .arg(QString::fromLatin1(kObjetoCampos));

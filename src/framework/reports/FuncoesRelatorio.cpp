@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 
 namespace vx::framework {
 
@@ -121,6 +122,14 @@ const std::array<TFuncaoRelatorio, 23>& FuncoesRelatorio() {
   return funcoes;
 }
 
+const std::array<std::pair<std::string_view, std::string_view>, 2>& FuncoesComOutraGrafia() {
+  static const std::array<std::pair<std::string_view, std::string_view>, 2> grafias{{
+      {"SemPermisao", "SemPermissao"},
+      {"TemPermisao", "TemPermissao"},
+  }};
+  return grafias;
+}
+
 std::string TabelaTexto(const std::vector<std::string>& colunas,
                         const std::vector<std::vector<std::string>>& linhas) {
   std::vector<std::size_t> larguras;
@@ -145,14 +154,53 @@ std::string TabelaTexto(const std::vector<std::string>& colunas,
 TFuncoesRelatorio::TFuncoesRelatorio(TVXFerramentas& ferramentas, QObject* parent)
     : QObject(parent), fFerramentas(ferramentas) {
   setObjectName(QStringLiteral("vxFuncoes"));
-  fTratarErro = [this](const std::string& mensagem) { fFerramentas.VXLinguas().Erro(mensagem); };
+  // The message is the engine's or a function's own, shown as it stands ("%s"
+  // is never looked up).
+  fTratarErro = [this](const std::string& mensagem) {
+    fFerramentas.VXLinguas().Erro("%s", {mensagem});
+  };
 }
 
 TFuncoesRelatorio::~TFuncoesRelatorio() = default;
 
-void TFuncoesRelatorio::ErroScript(const QString& mensagem) {
+void TFuncoesRelatorio::Tratar(const std::string& mensagem) {
   if (fTratarErro) {
-    fTratarErro(Texto(mensagem));
+    fTratarErro(mensagem);
+  }
+}
+
+void TFuncoesRelatorio::ErroScript(const QString& mensagem) {
+  std::string texto = Texto(mensagem);
+  if (!fRenderizando) {
+    Tratar(texto);
+    return;
+  }
+  for (auto& [visto, vezes] : fErrosRenderizacao) {
+    if (visto == texto) {
+      ++vezes;
+      return;
+    }
+  }
+  fErrosRenderizacao.emplace_back(std::move(texto), 1);
+}
+
+void TFuncoesRelatorio::IniciarRenderizacao() {
+  fRenderizando = true;
+  fErrosRenderizacao.clear();
+}
+
+void TFuncoesRelatorio::EncerrarRenderizacao() {
+  fRenderizando = false;
+  std::vector<std::pair<std::string, int>> erros = std::move(fErrosRenderizacao);
+  fErrosRenderizacao.clear();
+  for (const auto& [mensagem, vezes] : erros) {
+    if (vezes == 1) {
+      Tratar(mensagem);
+    } else {
+      Tratar(mensagem + "\r" +
+             fFerramentas.VXLinguas().ObtenhaTextoNoIdioma("Ocorreu %s vezes nesta impressão.",
+                                                           {static_cast<long long>(vezes)}));
+    }
   }
 }
 
@@ -299,10 +347,19 @@ QString TFuncoesRelatorio::QueryPesquisa(const QString& psScript) {
   });
 }
 
-QString TFuncoesRelatorio::RotinaNome(const QString&) {
+QString TFuncoesRelatorio::RotinaNome(const QString& psCodigoRotina) {
   return Protegido("RotinaNome", QString(), [&] {
-    const std::int64_t rotina = fFerramentas.CodRotina();
-    return Consulta("NOME", QStringLiteral("VXROTINA"), "CODROTINA = :CODIGO", nullptr, &rotina);
+    std::int64_t rotina = fFerramentas.CodRotina();
+    const QString codigo = psCodigoRotina.trimmed();
+    if (!codigo.isEmpty()) {
+      bool numero = false;
+      rotina = codigo.toLongLong(&numero);
+      if (!numero) {
+        throw std::invalid_argument("código de rotina inválido: " + Texto(psCodigoRotina));
+      }
+    }
+    return Consulta("DESCRICAO", QStringLiteral("VXROTINA"), "CODROTINA = :CODIGO", nullptr,
+                    &rotina);
   });
 }
 
@@ -336,8 +393,15 @@ QString TFuncoesRelatorio::UsuarioLogadoNome() {
 
 QString TFuncoesRelatorio::ValorPorExtenso(double Valor) {
   return Protegido("ValorPorExtenso", QString(), [&] {
-    // A currency value: a whole number of ten-thousandths.
-    const auto fixo = static_cast<std::int64_t>(std::llround(Valor * 10000.0));
+    // A currency value: a whole number of ten-thousandths, within the range
+    // of its 64 bits; anything else (not a number, infinite, too large) has
+    // no words.
+    const double decimosDeMilesimo = Valor * 10000.0;
+    constexpr double kLimite = 9223372036854775808.0;  // 2 to the 63rd
+    if (!std::isfinite(decimosDeMilesimo) || std::fabs(decimosDeMilesimo) >= kLimite) {
+      throw std::invalid_argument("valor sem extenso: " + Texto(QString::number(Valor, 'g', 17)));
+    }
+    const auto fixo = static_cast<std::int64_t>(std::llround(decimosDeMilesimo));
     return QTexto(Extenso(static_cast<double>(fixo) / 10000.0, "PT-BR", true, true));
   });
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vx::db {
@@ -34,6 +35,11 @@ struct TFuncaoRelatorio {
 // The 23 functions in their order of registration.
 const std::array<TFuncaoRelatorio, 23>& FuncoesRelatorio();
 
+// The functions whose declaration spells the name otherwise ("SemPermisao",
+// "TemPermisao"): that spelling, then the registered name. Scripts may call
+// them by either.
+const std::array<std::pair<std::string_view, std::string_view>, 2>& FuncoesComOutraGrafia();
+
 // The text table of a result: columns as wide as their name or their longest
 // value, box-drawn borders, every line ending in a carriage return alone.
 std::string TabelaTexto(const std::vector<std::string>& colunas,
@@ -54,8 +60,17 @@ class TFuncoesRelatorio : public QObject {
   ~TFuncoesRelatorio() override;
 
   void SetTratarErro(TTratarErro tratar) { fTratarErro = std::move(tratar); }
-  // Hands a failure of the layout's script to the error handler.
+  // Hands a failure of the layout's script to the error handler; during a
+  // render it is kept for the render's end instead.
   Q_INVOKABLE void ErroScript(const QString& mensagem);
+
+  // A render: from IniciarRenderizacao to EncerrarRenderizacao the failures
+  // are gathered, and each distinct one is handed to the error handler once
+  // at the end, with the number of times it happened when more than once
+  // (an expression fails on every row, and the engine evaluates it twice
+  // per row). EncerrarRenderizacao is safe to call when no render runs.
+  void IniciarRenderizacao();
+  void EncerrarRenderizacao();
 
   Q_INVOKABLE QString AplicativoNome();
   Q_INVOKABLE QString AplicativoVersao();
@@ -74,14 +89,16 @@ class TFuncoesRelatorio : public QObject {
   Q_INVOKABLE QString ParametroString(const QString& psParametro, const QString& psFilial);
   Q_INVOKABLE QString ProdutoCampo(const QString& psCodigoProduto, const QString& psNomeCampo);
   Q_INVOKABLE QString QueryPesquisa(const QString& psScript);
-  // The name of the running routine; the argument is not read.
+  // The description (VXROTINA.DESCRICAO) of the routine whose code is
+  // given, or of the running routine when the code is blank.
   Q_INVOKABLE QString RotinaNome(const QString& psCodigoRotina = {});
   Q_INVOKABLE bool SemPermissao(int psPermissao);
   Q_INVOKABLE bool TemPermissao(int psPermissao);
   Q_INVOKABLE QString UsuarioLogadoCampo(const QString& psNomeCampo);
   Q_INVOKABLE QString UsuarioLogadoCodigo();
   Q_INVOKABLE QString UsuarioLogadoNome();
-  // The value is taken to four decimals, as a fixed-point currency.
+  // The value is taken to four decimals, as a fixed-point currency; a value
+  // that is not one (not a number, infinite, beyond its range) is a failure.
   Q_INVOKABLE QString ValorPorExtenso(double Valor);
   Q_INVOKABLE QString ConsultaSQL(const QString& SQL);
   Q_INVOKABLE QString Perguntar(const QString& Texto);
@@ -95,8 +112,13 @@ class TFuncoesRelatorio : public QObject {
                    const std::string* codigo, const std::int64_t* numero);
   db::Query& QueryLocal();
 
+  void Tratar(const std::string& mensagem);
+
   TVXFerramentas& fFerramentas;
   TTratarErro fTratarErro;
+  bool fRenderizando = false;
+  // The failures of the running render, in the order they first happened.
+  std::vector<std::pair<std::string, int>> fErrosRenderizacao;
   std::unique_ptr<db::Query> fQueryLocal;
 };
 

@@ -79,8 +79,18 @@ ORODocument& TMotorRelatorio::PreRenderizar() {
   preRenderizador->registerScriptObject(fCampos, QString::fromLatin1(kObjetoCampos));
   // The engine releases the rows when the document is done.
   fCampos->SetFonte(fonte);
-  const bool gerado = preRenderizador->generateDocument() && preRenderizador->document();
+  // The failures of the scripts are reported once the render is over, each once.
+  fFuncoes->IniciarRenderizacao();
+  bool gerado = false;
+  try {
+    gerado = preRenderizador->generateDocument() && preRenderizador->document();
+  } catch (...) {
+    fCampos->SetFonte(nullptr);
+    fFuncoes->EncerrarRenderizacao();
+    throw;
+  }
   fCampos->SetFonte(nullptr);
+  fFuncoes->EncerrarRenderizacao();
   if (!gerado) {
     throw ERelatorio("Não foi possível gerar o relatório");
   }
