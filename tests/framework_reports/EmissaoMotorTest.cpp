@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,100 @@ TEST_P(EmissaoMotorTest, TheChosenLayoutIsTheOneWrittenToTheTextFile) {
   }
   EXPECT_TRUE(fs::is_empty(spool)) << "a temporary copy was left behind";
   EXPECT_TRUE(vigia.Fechados().isEmpty());
+}
+
+// A layout file given as the output name is the customised layout; a file
+// device then writes beside it (same name, the device's extension), and the
+// site's layout stays as it was, whichever layout is printed.
+TEST_P(EmissaoMotorTest, AFileDeviceNeverWritesOverTheLayoutItReadFrom) {
+  struct Caso {
+    const char* dispositivo;
+    const char* extensao;
+    std::deque<int> acoes;
+    bool exibeTela;
+  };
+  const std::vector<Caso> casos = {
+      {"pdf", ".pdf", {}, false},
+      {"pdf", ".pdf", {framework::acImprimirCustomizado}, true},
+      {"text", ".txt", {framework::acImprimirCustomizado}, true},
+      {"text", ".txt", {framework::acImprimirPadrao}, true},
+  };
+  const std::string layout = ArquivoCustomizado("AVERBACOES");
+  fs::create_directories(fs::path(layout).parent_path());
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(std::string(caso.dispositivo) + (caso.acoes.empty() ? " sem diálogo" : ""));
+    {
+      std::ofstream arquivo(layout, std::ios::trunc);
+      arquivo << Customizado();
+    }
+    const std::string saida = fs::path(layout).replace_extension(caso.extensao).string();
+    std::error_code ignorado;
+    fs::remove(saida, ignorado);
+    TRelatorioMotor report(Padrao(), *ferramentas);
+    report.SetDados(Documentos({100, 200}));
+    acoes = caso.acoes;
+    relatorio->Emitir(report, "AVERBACOES", 0, false, caso.dispositivo, layout, false,
+                      caso.exibeTela, true);
+    EXPECT_EQ(Ler(layout), Customizado()) << "the layout was written over";
+    EXPECT_EQ(relatorio->TextFileName(), saida);
+    ASSERT_TRUE(fs::exists(saida));
+    if (std::string(caso.dispositivo) == "text") {
+      EXPECT_NE(Ler(saida).find("200"), std::string::npos);
+    } else {
+      EXPECT_EQ(Ler(saida).rfind("%PDF", 0), 0U);
+    }
+  }
+  EXPECT_TRUE(vigia.Fechados().isEmpty());
+}
+
+// Without the ERP folder's parameter the standard layout still prints (the
+// customised layout's path is never needed for it); only an option that
+// needs that path fails, saying why.
+TEST_P(EmissaoMotorTest, TheStandardLayoutPrintsWithoutTheErpFolder) {
+  Exec("DELETE FROM VXPARAMFILIAL WHERE NOME = 'CON_DIRORVALIS'");
+  ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+  ferramentas->SetCodRotina(kRotina);
+  ferramentas->SetDiretorioSpool(spool);
+  ferramentas->SetVXLinguas(&linguas);
+  relatorio = std::make_unique<framework::TRelatorio>(*ferramentas);
+  relatorio->SetFabricaDialogo([this] { return std::make_unique<TDialogoAcoes>(acoes); });
+  struct Caso {
+    const char* nome;
+    bool exibeTela;
+    std::deque<int> acoes;
+    bool imprime;
+  };
+  const std::vector<Caso> casos = {
+      {"without the dialog", false, {}, true},
+      {"standard chosen", true, {framework::acImprimirPadrao}, true},
+      {"customised chosen", true, {framework::acImprimirCustomizado}, false},
+  };
+  const std::string saida = raiz + "/saida.txt";
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::error_code ignorado;
+    fs::remove(saida, ignorado);
+    TRelatorioMotor report(Padrao(), *ferramentas);
+    report.SetDados(Documentos({100, 200}));
+    acoes = caso.acoes;
+    const auto emitir = [&] {
+      relatorio->Emitir(report, "DOCS", 0, false, "text", saida, false, caso.exibeTela, true);
+    };
+    if (caso.imprime) {
+      emitir();
+      EXPECT_NE(Ler(saida).find("200"), std::string::npos);
+    } else {
+      try {
+        emitir();
+        ADD_FAILURE() << "the missing parameter was not raised";
+      } catch (const std::runtime_error& erro) {
+        EXPECT_EQ(std::string(erro.what()), "Parâmetro CON_DIRORVALIS sem a pasta do ERP");
+      }
+      EXPECT_FALSE(fs::exists(saida));
+    }
+    EXPECT_EQ(report.Layout(), Padrao());
+  }
+  EXPECT_TRUE(fs::is_empty(spool)) << "a temporary copy was left behind";
 }
 
 TEST_P(EmissaoMotorTest, AnEmptyTableWritesNothing) {

@@ -310,14 +310,21 @@ TEST_P(EmissaoRelatorioTest, EditThenPrintStandardPrintsTheStandardLayout) {
   EsperarSpoolVazio();
 }
 
-TEST_P(EmissaoRelatorioTest, RestoreAfterAnEditWritesTheEditedLayout) {
+// "Restaurar layout padrão" writes the routine's standard layout, also when
+// an edit in the same dialogue left the customised one in the report.
+TEST_P(EmissaoRelatorioTest, RestoreAfterAnEditWritesTheStandardLayout) {
   registro.acoes = {framework::acAlterarLayout, framework::acRestaurarLayout};
   dialogos.Responder(TModalResult::mrOk);   // created (the first restore)
   dialogos.Responder(TModalResult::mrYes);  // overwrite
   Emitir();
-  EXPECT_EQ(Ler(Customizado()), kEditado);
+  EXPECT_EQ(Ler(Customizado()), kPadrao);
+  EXPECT_EQ(registro.layoutsAoMostrar[1], kEditado) << "the edit was in the report";
   EXPECT_EQ(report.layout, kPadrao);
   EXPECT_EQ(registro.mostrado, 3);
+  EXPECT_EQ(Textos(), (std::vector<std::string>{"Arquivo de relatório criado com sucesso!!",
+                                                "Deseja sobrescrever arquivo de relatório?",
+                                                "Arquivo de relatório criado com sucesso!!"}));
+  EsperarSpoolVazio();
 }
 
 TEST_P(EmissaoRelatorioTest, RestoreAsksBeforeOverwritingAndNoWritesNothing) {
@@ -429,7 +436,9 @@ TEST_P(EmissaoRelatorioTest, AnExistingTextFileNameIsTheLayoutFile) {
   EXPECT_TRUE(registro.cancelarOculto);
   ASSERT_EQ(report.impressoes.size(), 1U);
   EXPECT_EQ(report.impressoes[0].layout, kCustomizado);
-  EXPECT_EQ(report.impressoes[0].configuracao.ArquivoTexto, proprio);
+  // The output goes beside the layout it was read from, never over it.
+  EXPECT_EQ(report.impressoes[0].configuracao.ArquivoTexto, raiz + "/proprio.txt");
+  EXPECT_EQ(Ler(proprio), kCustomizado);
   EXPECT_EQ(report.impressoes[0].configuracao.Dispositivo, "text");
   EXPECT_EQ(report.desabilitacoes, 0);
 }

@@ -222,6 +222,24 @@ std::string TRelatorio::ArquivoLayoutCustomizado(std::string_view pArquivo) {
                      pArquivo, kExtensaoLayout);
 }
 
+bool TRelatorio::ExisteLayoutCustomizado(const TCaminhoLayout& arquivoLayout) {
+  std::string arquivo;
+  try {
+    arquivo = arquivoLayout();
+  } catch (const std::exception&) {
+    // No ERP folder: there is no customised layout to offer first.
+    return false;
+  }
+  std::error_code erro;
+  return std::filesystem::is_regular_file(arquivo, erro);
+}
+
+std::string SaidaAoLadoDoLayout(const std::string& layout, std::string_view dispositivo) {
+  std::filesystem::path saida(layout);
+  saida.replace_extension(dispositivo == "text" ? ".txt" : "." + std::string(dispositivo));
+  return saida.string();
+}
+
 std::string TRelatorio::CriarArquivoTemporario() const {
   const DateTime agora = fClock.Now();
   const std::string modelo =
@@ -268,7 +286,11 @@ void TRelatorio::CriarLayoutPadrao(TRelatorioImprimivel& pReport, const std::str
     return;
   }
   try {
-    GravarLayoutAtomico(pArquivo, pReport.Layout());
+    // The standard layout, also after an edit in the same dialogue changed
+    // what the report holds.
+    const std::string padrao =
+        fArquivoPadrao.empty() ? pReport.Layout() : LerArquivo(fArquivoPadrao);
+    GravarLayoutAtomico(pArquivo, padrao);
   } catch (const std::exception&) {
     Informar("Não foi possível gravar arquivo layout de relatório!!");
     return;
@@ -347,13 +369,15 @@ void TRelatorio::Emitir(TRelatorioImprimivel& pReport, const std::string& pArqui
       fTextFileName = pTextFileName;
       fShowPrintDialog = pShowPrintDialog;
       // The output file of an earlier print is no layout: only an existing
-      // layout file given there takes the customised layout's place.
+      // layout file given there takes the customised layout's place. The
+      // output is then written beside it, never over it.
       std::error_code erro;
-      const std::string arquivoLayout =
-          std::filesystem::path(pTextFileName).extension() == kExtensaoLayout &&
-                  std::filesystem::is_regular_file(pTextFileName, erro)
-              ? pTextFileName
-              : ArquivoLayoutCustomizado(pArquivo);
+      std::string arquivoDado;
+      if (std::filesystem::path(pTextFileName).extension() == kExtensaoLayout &&
+          std::filesystem::is_regular_file(pTextFileName, erro)) {
+        arquivoDado = pTextFileName;
+        fTextFileName = SaidaAoLadoDoLayout(pTextFileName, pDeviceType);
+      }
       temporario = CriarArquivoTemporario();
       {
         std::ofstream copia(temporario, std::ios::binary | std::ios::trunc);
@@ -364,10 +388,26 @@ void TRelatorio::Emitir(TRelatorioImprimivel& pReport, const std::string& pArqui
         }
       }
       copiaGravada = true;
+      fArquivoPadrao = temporario;
+      // The customised layout's path needs the ERP's folder: it is worked
+      // out only when the dialogue comes to it (printing the standard
+      // layout without the dialog never does).
+      std::string customizado;
+      const TCaminhoLayout arquivoLayout = [&]() -> const std::string& {
+        if (!arquivoDado.empty()) {
+          return arquivoDado;
+        }
+        if (customizado.empty()) {
+          customizado = ArquivoLayoutCustomizado(pArquivo);
+        }
+        return customizado;
+      };
       Emitindo(pReport, arquivoLayout, pCodControleAcesso, bOcultarCancelar, pExibeTelaOpcoes,
                temporario);
+      fArquivoPadrao.clear();
     }
   } catch (...) {
+    fArquivoPadrao.clear();
     restaurar();
     throw;
   }
@@ -376,7 +416,7 @@ void TRelatorio::Emitir(TRelatorioImprimivel& pReport, const std::string& pArqui
   }
 }
 
-void TRelatorio::Emitindo(TRelatorioImprimivel& pReport, const std::string& arquivoLayout,
+void TRelatorio::Emitindo(TRelatorioImprimivel& pReport, const TCaminhoLayout& arquivoLayout,
                           int pCodControleAcesso, bool bOcultarCancelar, bool pExibeTelaOpcoes,
                           const std::string& temporario) {
   // Released when the dialogue ends, whichever way.
@@ -394,8 +434,7 @@ void TRelatorio::Emitindo(TRelatorioImprimivel& pReport, const std::string& arqu
     Informar(kSemDados);
     return;
   }
-  std::error_code erro;
-  if (dialogo && std::filesystem::is_regular_file(arquivoLayout, erro)) {
+  if (pExibeTelaOpcoes && ExisteLayoutCustomizado(arquivoLayout)) {
     dialogo->SelecionarOpcao(acImprimirCustomizado);
   }
   for (;;) {
@@ -407,13 +446,13 @@ void TRelatorio::Emitindo(TRelatorioImprimivel& pReport, const std::string& arqu
         ImprimirPadrao(pReport, true);
         return;
       case acImprimirCustomizado:
-        ImprimirCusmizavel(pReport, arquivoLayout, true, std::string(kImpressoraPadrao));
+        ImprimirCusmizavel(pReport, arquivoLayout(), true, std::string(kImpressoraPadrao));
         return;
       case acAlterarLayout:
-        AlterarLayoutCustomizavel(pReport, arquivoLayout, pCodControleAcesso);
+        AlterarLayoutCustomizavel(pReport, arquivoLayout(), pCodControleAcesso);
         break;
       case acRestaurarLayout:
-        CriarLayoutPadrao(pReport, arquivoLayout, pCodControleAcesso);
+        CriarLayoutPadrao(pReport, arquivoLayout(), pCodControleAcesso);
         break;
       default:
         return;

@@ -135,6 +135,11 @@ enum TAcaoRelatorio : int {
 // part. Throws std::runtime_error naming the file.
 void GravarLayoutAtomico(const std::string& arquivo, const std::string& texto);
 
+// The output file of a file device printing a layout read from `layout`:
+// the same folder and name with the device's extension (".pdf" for "pdf",
+// ".txt" for "text").
+std::string SaidaAoLadoDoLayout(const std::string& layout, std::string_view dispositivo);
+
 class TRelatorio {
  public:
   static constexpr std::string_view kParametroPastaErp = "CON_DIRORVALIS";
@@ -160,7 +165,11 @@ class TRelatorio {
 
   // The whole print dialogue. `pTextFileName` is the output file of the file
   // devices; when it names an existing layout file (".kreport") that file is
-  // the customised layout.
+  // the customised layout, and the output goes beside it
+  // (SaidaAoLadoDoLayout), never over it. The customised layout's path in
+  // the ERP's folder (parameter CON_DIRORVALIS) is worked out only when the
+  // dialogue needs it: printing the standard layout without the dialog
+  // never reads the parameter.
   void Emitir(TRelatorioImprimivel& pReport, const std::string& pArquivo, int pCodControleAcesso,
               bool bOcultarCancelar = false, const std::string& pDeviceType = "screen",
               const std::string& pTextFileName = {}, bool pShowPrintDialog = true,
@@ -196,6 +205,9 @@ class TRelatorio {
 
   void AlterarLayoutCustomizavel(TRelatorioImprimivel& pReport, const std::string& pArquivo,
                                  int pCodControleAcesso);
+  // Writes the standard layout to `pArquivo`: within Emitir the routine's
+  // own layout (also after an edit in the same dialogue), otherwise the one
+  // the report holds.
   void CriarLayoutPadrao(TRelatorioImprimivel& pReport, const std::string& pArquivo,
                          int pCodControleAcesso);
 
@@ -276,13 +288,20 @@ class TRelatorio {
   void CriarPastas();
   void Informar(std::string_view mensagem);
   std::unique_ptr<QPrinter> CriarImpressora() const;
-  void Emitindo(TRelatorioImprimivel& pReport, const std::string& pArquivo, int pCodControleAcesso,
-                bool bOcultarCancelar, bool pExibeTelaOpcoes, const std::string& temporario);
+  // The customised layout's file, worked out at the first call.
+  using TCaminhoLayout = std::function<const std::string&()>;
+  void Emitindo(TRelatorioImprimivel& pReport, const TCaminhoLayout& arquivoLayout,
+                int pCodControleAcesso, bool bOcultarCancelar, bool pExibeTelaOpcoes,
+                const std::string& temporario);
+  // The customised layout file exists; false when its path cannot be made.
+  static bool ExisteLayoutCustomizado(const TCaminhoLayout& arquivoLayout);
 
   int fTipoAcao = acCancelar;
   std::string fDeviceType;
   std::string fTextFileName;
   bool fShowPrintDialog = true;
+  // The copy of the standard layout while Emitir runs; empty otherwise.
+  std::string fArquivoPadrao;
   TVXFerramentas& fFerramentas;
   const Clock& fClock;
   TFabricaDialogo fFabricaDialogo;
