@@ -14,6 +14,7 @@
 #include "ControladorDesk.h"
 #include "JanelaDesk.h"
 #include "RelatorioAverbacoes.h"
+#include "VersaoDesk.h"
 #include "framework/reports/RelatorioMotor.h"
 #include "framework/reports/uRelatorio.h"
 #include "framework/services/ContextoRotina.h"
@@ -117,6 +118,9 @@ int main(int argc, char** argv) {
     }
   }
   QApplication aplicacao(argc, argv);  // takes Qt's own options out of argv
+  // The build's version, for AplicativoVersao and the messages' information strip.
+  vx::desk::IniciarVersaoDesk();
+  QApplication::setApplicationVersion(QString::fromStdString(vx::desk::VersaoDesk()));
   vx::ui::TDialogosQt dialogos;
   vx::framework::TDialogos::SetPadrao(&dialogos);
   // Without a window, the messages are recorded and written out.

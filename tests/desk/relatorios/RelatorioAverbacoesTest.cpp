@@ -7,6 +7,8 @@
 
 #include "AverbacoesFixture.h"
 #include "RelatorioAverbacoes.h"
+#include "VersaoDesk.h"
+#include "framework/reports/FuncoesRelatorio.h"
 #include "framework/reports/RelatorioMotor.h"
 #include "framework/reports/uRelatorio.h"
 #include "framework/services/VXDialogos.h"
@@ -246,6 +248,35 @@ TEST_P(DeskRelatorioAverbacoes, AnEmptyPeriodPrintsNothingAndSaysSo) {
   EXPECT_FALSE(fs::exists(pdf));
   ASSERT_EQ(dialogos_.Mostrados().size(), 1U);
   EXPECT_EQ(dialogos_.Mostrados()[0].Texto, "Não existem dados a serem impressos!");
+}
+
+// The report's standard layout needs no customised layout: it prints with
+// the ERP folder's parameter missing, as --relatorio-pdf does.
+TEST_P(DeskRelatorioAverbacoes, PrintsWithoutTheErpFolderParameter) {
+  Exec("DELETE FROM VXPARAMFILIAL WHERE NOME = 'CON_DIRORVALIS'");
+  auto& desk = Gerente(&dialogos_);
+  const fs::path pdf = pasta_ / "sem-pasta.pdf";
+  Imprimir(desk, Periodo(), "pdf", pdf);
+  EXPECT_TRUE(dialogos_.Mostrados().empty()) << dialogos_.Mostrados()[0].Texto;
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_NE(TextoDoPdf(pdf).find(NomeDoUsuario()), std::string::npos);
+}
+
+// The desk gives itself the build's version once: the report function and
+// the messages' information strip show it.
+TEST_P(DeskRelatorioAverbacoes, AplicativoVersaoIsTheDesksBuildVersion) {
+  auto& desk = Gerente(&dialogos_);
+  framework::SetVersaoExecutavel({});
+  framework::TFuncoesRelatorio funcoes(desk.Ferramentas(), nullptr);
+  EXPECT_EQ(funcoes.AplicativoVersao().toStdString(), "");
+  desk::IniciarVersaoDesk();
+  const std::string versao = desk::VersaoDesk();
+  EXPECT_FALSE(versao.empty());
+  EXPECT_EQ(versao.find_first_not_of("0123456789."), std::string::npos) << versao;
+  EXPECT_EQ(funcoes.AplicativoVersao().toStdString(), versao);
+  EXPECT_NE(framework::TextoFaixaInformacao().find(" " + versao), std::string::npos)
+      << framework::TextoFaixaInformacao();
+  framework::SetVersaoExecutavel({});
 }
 
 }  // namespace
