@@ -53,7 +53,14 @@ TEST(TextosFerramentas, Allocation) {
   // "WHERE" is looked for in upper case only.
   EXPECT_EQ(FiltroProximo("x = 1 where y = 2"), " WHERE x = 1 where y = 2");
   EXPECT_EQ(FiltroProximo("EXISTS (SELECT 1 FROM T WHERE T.A = 1)"),
-            "EXISTS (SELECT 1 FROM T WHERE T.A = 1)");
+            " EXISTS (SELECT 1 FROM T WHERE T.A = 1)");
+  // A filter that brings its own WHERE is kept apart from the table's name.
+  EXPECT_EQ(ProximoSelect(kOracle, "PROXNUMPED", "VXCONSUM", "WHERE CODFILIAL = '1'"),
+            Linhas{"SELECT NVL(PROXNUMPED,1) PROXNUMPED FROM VXCONSUM WHERE CODFILIAL = '1' FOR "
+                   "UPDATE"});
+  EXPECT_EQ(ProximoUpdate(kOracle, "PROXNUMPED", "VXCONSUM", "WHERE CODFILIAL = '1'"),
+            Linhas{"UPDATE VXCONSUM SET PROXNUMPED = NVL(PROXNUMPED,1) + :INCREMENTO WHERE "
+                   "CODFILIAL = '1'"});
   EXPECT_EQ(ProximoSelect(kPostgreSql, "PROXNUMPED", "VXCONSUM", ""),
             Linhas{"SELECT COALESCE(PROXNUMPED,1) PROXNUMPED FROM VXCONSUM FOR UPDATE"});
   EXPECT_EQ(ProximoSelect(kSqlite, "PROXNUMPED", "VXCONSUM", ""),

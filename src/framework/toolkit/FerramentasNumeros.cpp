@@ -32,7 +32,11 @@ std::string FiltroProximo(std::string_view filtro) {
     return {};
   }
   if (filtro.find("WHERE") != std::string_view::npos) {
-    return std::string(filtro);
+    // The caller's own WHERE; a blank keeps it apart from the table's name
+    // ("FROM VXCONSUMWHERE ..." is no statement).
+    const bool separado = filtro.front() == ' ' || filtro.front() == '\t' ||
+                          filtro.front() == '\n' || filtro.front() == '\r';
+    return separado ? std::string(filtro) : " " + std::string(filtro);
   }
   return " WHERE " + std::string(filtro);
 }

@@ -36,7 +36,8 @@ Linhas ComandosNovaSessao(const db::Dialect& dialect, const TIdentificacao& id,
 
 // ---- numbers and locks ----
 
-// The filter of Proximo: empty, the caller's text when it holds "WHERE",
+// The filter of Proximo: empty, the caller's text when it holds "WHERE" (with
+// a blank in front when it begins with none),
 // else " WHERE " + the text.
 std::string FiltroProximo(std::string_view filtro);
 // The read and the update of Proximo; the increment is bound as :INCREMENTO.
