@@ -178,7 +178,9 @@ class RastroDaRodada {
 //
 // A missing pair is inserted with Salvar, which reads the item back; or,
 // when the queue is opened without that read-back, by its insert alone,
-// under a savepoint marked when the table has been checked. Then Conferir
+// under a savepoint marked when the table has been checked: such items wait
+// in a batch (a pair once) and go in kItensPorLote at a time, one statement
+// and one round trip per batch. Then Conferir
 // reads the queue once, at the end, to make sure every read-back left out
 // would have succeeded; when anything fails, Desfazer rolls back to the
 // savepoint and the queue goes on with the read-back.
@@ -215,11 +217,13 @@ class FilaDaRodada {
         Salvar(item, *chave);
         return;
       }
-      if (par->second == Origem::DeAntes) {
-        return;
+      if (par->second == Origem::DeAntes || lote_.contains(par->first)) {
+        return;  // queued before, or waiting in the batch: no second item
       }
     } else {
       pares_.reset();
+      // The table answers from here on: it must hold what waits.
+      Descarregar();
     }
     if (!repositorio_->Buscar(item.NumTransVenda(), item.TipoEnvio())) {
       Salvar(item, chave);
@@ -235,6 +239,7 @@ class FilaDaRodada {
   // the queue reads whole, and each row of those numbers has a readable
   // inclusion date. Throws otherwise; then the savepoint is still there.
   void Conferir() {
+    Descarregar();
     if (!semLeitura_.empty()) {
       const std::unique_ptr<db::MemTable> fila = repositorio_->Listar();
       for (fila->First(); !fila->Eof(); fila->Next()) {
@@ -261,6 +266,8 @@ class FilaDaRodada {
     }
     semLeituraDeVolta_ = false;
     semLeitura_.clear();
+    lote_.clear();
+    itensDoLote_.clear();
     inseridos_ = 0;
     leituraFeita_ = false;
     pares_.reset();
@@ -271,13 +278,30 @@ class FilaDaRodada {
   enum class Origem { DeAntes, DaRodada };
 
   void Salvar(const TAtemFilaModel& item, std::optional<std::int64_t> chave) {
-    if (semLeituraDeVolta_ && chave) {
-      repositorio_->Inserir(item);
+    const int tipo = IndiceDoTipo(item.TipoEnvio());
+    if (semLeituraDeVolta_ && chave && tipo >= 0) {
+      // Into the batch, which goes in with one statement when full and
+      // before the queue is read again (Conferir).
+      if (lote_.insert(Par{*chave, tipo}).second) {
+        itensDoLote_.push_back(item);
+      }
       semLeitura_.insert(*chave);
+      if (itensDoLote_.size() >= TAtemFilaRepository::kItensPorLote) {
+        Descarregar();
+      }
     } else {
       repositorio_->Salvar(item);
     }
     ++inseridos_;
+  }
+
+  void Descarregar() {
+    if (itensDoLote_.empty()) {
+      return;
+    }
+    repositorio_->Inserir(itensDoLote_);
+    itensDoLote_.clear();
+    lote_.clear();
   }
 
   // The pairs queued before the run, or nothing when they cannot stand in
@@ -324,6 +348,10 @@ class FilaDaRodada {
   bool leituraFeita_ = false;
   std::optional<std::map<Par, Origem>> pares_;
   std::set<std::int64_t> semLeitura_;  // numbers inserted without the read-back
+  // Items inserted without the read-back that wait for their statement, and
+  // their pairs (a pair is in a batch once).
+  std::vector<TAtemFilaModel> itensDoLote_;
+  std::set<Par> lote_;
   std::size_t inseridos_ = 0;
 };
 

@@ -34,7 +34,9 @@ class TAtemAverbacaoEnvioService {
   // trace line. Otherwise the run works inside the session's transaction
   // (started and ended here when there is none; a caller's open transaction
   // is used and left to the caller to end). The queue table is checked once
-  // per run and its pairs read once (see FilaDaRodada in the source); the
+  // per run and its pairs read once (see FilaDaRodada in the source); in a
+  // run of its own transaction the new items go in by batches, one statement
+  // each, and are read back together at the end; the
   // trace lines, each timed when produced, are written together before the
   // run commits or rolls back. Throws std::runtime_error:
   //   "envioRepository := TAtemAverbacaoEnvioRepository.Create(fdblogin,ffiltrosTela);"

@@ -102,6 +102,29 @@ std::vector<std::string> TAtemFilaRepository::SqlSalvar(const db::Dialect& diale
   };
 }
 
+std::vector<std::string> TAtemFilaRepository::SqlSalvarLote(const db::Dialect& dialect,
+                                                            std::size_t itens) {
+  std::vector<std::string> lines;
+  if (dialect.kind() == db::Dialect::Kind::Oracle) {
+    lines.emplace_back("INSERT ALL");
+    for (std::size_t i = 0; i < itens; ++i) {
+      const std::string n = std::to_string(i);
+      lines.push_back("  INTO VXINTEGRACAOATEMFILA(NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO)");
+      lines.push_back("  VALUES(:NUMTRANSVENDA" + n + ", :TIPOENVIO" + n + ", SYSDATE)");
+    }
+    lines.emplace_back("SELECT 1 FROM DUAL");
+    return lines;
+  }
+  const std::string agora = dialect.CurrentDateTime();
+  lines.emplace_back("INSERT INTO VXINTEGRACAOATEMFILA(NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO)");
+  for (std::size_t i = 0; i < itens; ++i) {
+    const std::string n = std::to_string(i);
+    lines.push_back((i == 0 ? "VALUES(:NUMTRANSVENDA" : "     ,(:NUMTRANSVENDA") + n +
+                    ", :TIPOENVIO" + n + ", " + agora + ")");
+  }
+  return lines;
+}
+
 std::vector<std::string> TAtemFilaRepository::SqlListar() {
   return {
       "SELECT NUMTRANSVENDA",
@@ -177,6 +200,25 @@ std::unique_ptr<TAtemFilaModel> TAtemFilaRepository::Salvar(const TAtemFilaModel
 
 void TAtemFilaRepository::Inserir(const TAtemFilaModel& item) {
   ComTextos("Salvar", kUsuarioSalvar, [&] { ExecutarSalvar(item); });
+}
+
+void TAtemFilaRepository::Inserir(const std::vector<TAtemFilaModel>& itens) {
+  if (itens.empty()) {
+    return;
+  }
+  if (itens.size() > kItensPorLote) {
+    throw std::logic_error("TAtemFilaRepository.Inserir: mais itens que um lote comporta");
+  }
+  ComTextos("Salvar", kUsuarioSalvar, [&] {
+    db::Query query(fdblogin);
+    AdicionarLinhas(query, SqlSalvarLote(fdblogin.dialect(), itens.size()));
+    for (std::size_t i = 0; i < itens.size(); ++i) {
+      const std::string n = std::to_string(i);
+      query.ParamByName("NUMTRANSVENDA" + n).SetAsFloat(itens[i].NumTransVenda());
+      query.ParamByName("TIPOENVIO" + n).SetAsString(itens[i].TipoEnvio());
+    }
+    query.ExecSQL();
+  });
 }
 
 std::unique_ptr<db::MemTable> TAtemFilaRepository::Listar() {

@@ -40,6 +40,12 @@ class TAtemFilaRepository {
   // Salvar's insert alone (the same statement, failing with the same texts),
   // for a caller that does not need the stored item back.
   void Inserir(const TAtemFilaModel& item);
+  // Salvar's insert for several items at once, in one statement and one
+  // round trip (failing with Salvar's texts; nothing of it stays when it
+  // fails). The items go in as given: the caller leaves out pairs already
+  // queued and repeated ones. At most kItensPorLote items.
+  void Inserir(const std::vector<TAtemFilaModel>& itens);
+  static constexpr std::size_t kItensPorLote = 200;
   // Every item, as a new in-memory table (empty, never null, for an empty
   // queue).
   std::unique_ptr<db::MemTable> Listar();
@@ -55,6 +61,10 @@ class TAtemFilaRepository {
   // differs: the database's current time is SYSDATE on Oracle.
   static std::vector<std::string> SqlBuscar(bool porTipoEnvio);
   static std::vector<std::string> SqlSalvar(const db::Dialect& dialect);
+  // The insert of `itens` items: on Oracle "INSERT ALL" with one INTO per
+  // item and "SELECT 1 FROM DUAL"; elsewhere one VALUES row per item. The
+  // parameters are :NUMTRANSVENDA0, :TIPOENVIO0, :NUMTRANSVENDA1...
+  static std::vector<std::string> SqlSalvarLote(const db::Dialect& dialect, std::size_t itens);
   static std::vector<std::string> SqlListar();
   static std::vector<std::string> SqlExcluir(bool porTipoEnvio);
 

@@ -535,11 +535,13 @@ class RelogioDosComandos : public Clock {
 };
 
 // A line carries the time it was produced, not the time it was written: by
-// a clock that moves with every statement, the look-up line of each new
-// item is later than the one before (each insert is a statement), although
-// the lines are written together at the end of the run.
+// a clock that moves with every statement, the look-up lines of the items
+// after a batch's insert (one statement) are later than those before it,
+// although the lines are written together at the end of the run.
 TEST_P(RodadaTest, LinhaComAHoraEmQueFoiProduzida) {
-  for (int i = 1; i <= 5; ++i) {
+  const std::size_t lote = TAtemFilaRepository::kItensPorLote;
+  const int documentos = static_cast<int>(2 * lote + 5);
+  for (int i = 1; i <= documentos; ++i) {
     Inserir(Documento(i, "NF", 100, false, hoje));
   }
   CriarTabelaFila(*session);
@@ -558,16 +560,22 @@ TEST_P(RodadaTest, LinhaComAHoraEmQueFoiProduzida) {
     }
     inicio = fim + 2;
   }
-  ASSERT_EQ(horas.size(), 5u) << texto;
+  ASSERT_EQ(horas.size(), static_cast<std::size_t>(documentos));
   for (std::size_t i = 1; i < horas.size(); ++i) {
-    EXPECT_LT(horas[i - 1], horas[i]) << texto;
+    SCOPED_TRACE(i);
+    if (i % lote == 0) {
+      EXPECT_LT(horas[i - 1], horas[i]) << "a batch went in between";
+    } else {
+      EXPECT_LE(horas[i - 1], horas[i]);
+    }
   }
 }
 
 // What a run costs in statements: the listing, one check of the queue table
-// and one read of its pairs, then nothing for a pair queued already and the
-// insert for a missing one, and one more read of the queue that checks the
-// items inserted. Inside a caller's transaction each item is read back.
+// and one read of its pairs, then nothing for a pair queued already, one
+// insert for each batch of missing ones, and one more read of the queue that
+// checks the items inserted. Inside a caller's transaction each item is
+// inserted and read back on its own.
 TEST_P(RodadaTest, CustoEmComandos) {
   CriarTabelaFila(*session);
   const fs::path arquivo = pasta / "5914_log.txt";
@@ -588,7 +596,7 @@ TEST_P(RodadaTest, CustoEmComandos) {
   const std::uint64_t quarentaNaFila = rodar();
   ConferirMesmoDia();
   EXPECT_EQ(vinteNovosEVinteNaFila, vinteNovos);
-  EXPECT_EQ(vinteNovos - quarentaNaFila, 20u + 1);
+  EXPECT_EQ(vinteNovos - quarentaNaFila, 1u + 1);
   EXPECT_LE(quarentaNaFila, 6u);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMFILA"), 40);
 
@@ -598,6 +606,71 @@ TEST_P(RodadaTest, CustoEmComandos) {
   session->Commit();
   EXPECT_EQ(vinteNovosNaTransacaoDoChamador - quarentaNaFila, 2u * 20);
   EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMFILA"), 40);
+}
+
+// More new pairs than a batch holds: one insert per batch, every pair once,
+// in the order of the listing's one-by-one run.
+TEST_P(RodadaTest, LotesDeInclusao) {
+  CriarTabelaFila(*session);
+  const std::size_t lote = TAtemFilaRepository::kItensPorLote;
+  const int novos = static_cast<int>(2 * lote + 7);
+  for (int i = 1; i <= novos; ++i) {
+    Inserir(Documento(i, i % 3 == 0 ? "CO" : "NF", 100, false, hoje));
+  }
+  const fs::path arquivo = pasta / "5914_log.txt";
+  const std::uint64_t antes = session->Counts().executed;
+  TAtemAverbacaoEnvioService servico(filtro, *session, nullptr, arquivo);
+  servico.EnviarParaFila();
+  const std::uint64_t comNovos = session->Counts().executed - antes;
+  EXPECT_EQ(servico.Resultado().enfileirados, static_cast<std::size_t>(novos));
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMFILA"), novos);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM (SELECT DISTINCT NUMTRANSVENDA, TIPOENVIO FROM "
+                   "VXINTEGRACAOATEMFILA) P"),
+            novos);
+  EXPECT_EQ(Contar("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMFILA WHERE DTINCLUSAO IS NULL"), 0);
+
+  const std::uint64_t antesDeNovo = session->Counts().executed;
+  TAtemAverbacaoEnvioService(filtro, *session, nullptr, arquivo).EnviarParaFila();
+  const std::uint64_t semNovos = session->Counts().executed - antesDeNovo;
+  // Three batches and the read that checks them.
+  EXPECT_EQ(comNovos - semNovos, 3u + 1);
+  ConferirMesmoDia();
+}
+
+// Batches, with an insert refused in the second one: as the one-by-one run,
+// nothing of the run stays (the first batch included) and the error is the
+// one-by-one run's, at the same candidate.
+TEST_P(RodadaTest, FalhaNoSegundoLoteIgualAUmPorUm) {
+  const int novos = static_cast<int>(2 * TAtemFilaRepository::kItensPorLote + 7);
+  for (int i = 1; i <= novos; ++i) {
+    Inserir(Documento(i, "NF", 100, false, hoje));
+  }
+  antigos = {{100000, "AVERBARNFE"}};
+  RestaurarFila();
+  CriarRecusaAPartirDe(static_cast<int>(TAtemFilaRepository::kItensPorLote) + 50);
+  const Resultado r = ConferirIgual({[this] { RestaurarFila(); }});
+  EXPECT_TRUE(r.erro.starts_with(kErroFila + "TAtemFilaRepository.Salvar >> ")) << r.erro;
+  EXPECT_NE(r.erro.find("inclusao recusada"), std::string::npos) << r.erro;
+  EXPECT_EQ(r.fila.size(), antigos.size());
+}
+
+TEST(FilaSql, LoteEmUmComandoPorMotor) {
+  const auto oracle = TAtemFilaRepository::SqlSalvarLote(db::Dialect(db::Dialect::Kind::Oracle), 2);
+  EXPECT_EQ(oracle, (std::vector<std::string>{
+                        "INSERT ALL",
+                        "  INTO VXINTEGRACAOATEMFILA(NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO)",
+                        "  VALUES(:NUMTRANSVENDA0, :TIPOENVIO0, SYSDATE)",
+                        "  INTO VXINTEGRACAOATEMFILA(NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO)",
+                        "  VALUES(:NUMTRANSVENDA1, :TIPOENVIO1, SYSDATE)",
+                        "SELECT 1 FROM DUAL",
+                    }));
+  const db::Dialect pg(db::Dialect::Kind::PostgreSql);
+  EXPECT_EQ(TAtemFilaRepository::SqlSalvarLote(pg, 2),
+            (std::vector<std::string>{
+                "INSERT INTO VXINTEGRACAOATEMFILA(NUMTRANSVENDA, TIPOENVIO, DTINCLUSAO)",
+                "VALUES(:NUMTRANSVENDA0, :TIPOENVIO0, " + pg.CurrentDateTime() + ")",
+                "     ,(:NUMTRANSVENDA1, :TIPOENVIO1, " + pg.CurrentDateTime() + ")",
+            }));
 }
 
 VX_INSTANTIATE_ENGINE_TESTS(RodadaTest);
