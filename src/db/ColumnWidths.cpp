@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char* kNome = "COLUMN_NAME";
 
-// The user's own table comes first (ORDEM 1), then the table of the user's
-// private synonym (2), then that of a public synonym (3), as Oracle resolves
-// a name without owner.
+// The current schema's table comes first (ORDEM 1), then the table of that
+// schema's private synonym (2), then that of a public synonym (3), as Oracle
+// resolves a name without owner.
 ColumnWidths ReadOracle(Query& query) {
   ColumnWidths widths;
   double first = std::numeric_limits<double>::max();
@@ -91,13 +91,14 @@ std::vector<std::string> ColumnWidthsSql(Dialect::Kind kind) {
   }
   return {
       "SELECT C.COLUMN_NAME, C.CHAR_LENGTH, C.CHAR_USED, 1 AS ORDEM",
-      "  FROM USER_TAB_COLUMNS C",
-      " WHERE C.TABLE_NAME = :TABELA",
+      "  FROM ALL_TAB_COLUMNS C",
+      " WHERE C.OWNER = SYS_CONTEXT('USERENV','CURRENT_SCHEMA')",
+      "   AND C.TABLE_NAME = :TABELA",
       "UNION ALL",
       "SELECT C.COLUMN_NAME, C.CHAR_LENGTH, C.CHAR_USED, DECODE(S.OWNER, 'PUBLIC', 3, 2) AS ORDEM",
       "  FROM ALL_SYNONYMS S, ALL_TAB_COLUMNS C",
       " WHERE S.SYNONYM_NAME = :TABELA",
-      "   AND S.OWNER IN (USER, 'PUBLIC')",
+      "   AND S.OWNER IN (SYS_CONTEXT('USERENV','CURRENT_SCHEMA'), 'PUBLIC')",
       "   AND C.OWNER = S.TABLE_OWNER",
       "   AND C.TABLE_NAME = S.TABLE_NAME",
   };

@@ -33,9 +33,11 @@ using ColumnWidths = std::map<std::string, ColumnWidth>;
 // The widths of the text columns of `table` that declare one, as the
 // catalog gives them for the table that the session's unqualified,
 // unquoted name reaches:
-//   Oracle:     the user's own table, else the one behind the user's
-//               private synonym, else behind a public synonym (CHAR_LENGTH,
-//               in bytes or characters as CHAR_USED says);
+//   Oracle:     the table of the session's current schema (the user's
+//               own, or the ERP owner's set with CURRENT_SCHEMA), else the
+//               one behind that schema's private synonym, else behind a
+//               public synonym (CHAR_LENGTH, in bytes or characters as
+//               CHAR_USED says);
 //   PostgreSQL: the table found on the search path
 //               (character_maximum_length, in characters);
 //   SQLite:     the width in the declared type of a column of text affinity

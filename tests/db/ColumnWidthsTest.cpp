@@ -21,15 +21,19 @@ using Unit = ColumnWidth::Unit;
 TEST(ColumnWidths, OracleCatalogStatement) {
   EXPECT_EQ(ColumnWidthsSql(Dialect::Kind::Oracle),
             (std::vector<std::string>{
+                // The tables of the session's current schema (the ERP's
+                // tables reached through CURRENT_SCHEMA), then the synonyms
+                // that resolve there.
                 "SELECT C.COLUMN_NAME, C.CHAR_LENGTH, C.CHAR_USED, 1 AS ORDEM",
-                "  FROM USER_TAB_COLUMNS C",
-                " WHERE C.TABLE_NAME = :TABELA",
+                "  FROM ALL_TAB_COLUMNS C",
+                " WHERE C.OWNER = SYS_CONTEXT('USERENV','CURRENT_SCHEMA')",
+                "   AND C.TABLE_NAME = :TABELA",
                 "UNION ALL",
                 "SELECT C.COLUMN_NAME, C.CHAR_LENGTH, C.CHAR_USED, "
                 "DECODE(S.OWNER, 'PUBLIC', 3, 2) AS ORDEM",
                 "  FROM ALL_SYNONYMS S, ALL_TAB_COLUMNS C",
                 " WHERE S.SYNONYM_NAME = :TABELA",
-                "   AND S.OWNER IN (USER, 'PUBLIC')",
+                "   AND S.OWNER IN (SYS_CONTEXT('USERENV','CURRENT_SCHEMA'), 'PUBLIC')",
                 "   AND C.OWNER = S.TABLE_OWNER",
                 "   AND C.TABLE_NAME = S.TABLE_NAME",
             }));
