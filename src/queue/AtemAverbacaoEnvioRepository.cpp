@@ -284,33 +284,22 @@ class Montador {
   }
 
   // The log is looked up per document (NOT EXISTS on its NUMTRANSVENDA
-  // indexes) where the engine would otherwise read it whole for NOT IN.
+  // indexes), on Oracle too: NOT IN would list nothing at all once an
+  // accepted log row had a NULL NUMTRANSVENDA.
   void Emitidas() {
     Linha("   AND S.DTCANCEL IS NULL");
-    if (oracle) {
-      Linha(
-          "   AND S.NUMTRANSVENDA NOT IN (SELECT NUMTRANSVENDA FROM VXINTEGRACAOATEMLOG WHERE "
-          "CODERROATEM IS NULL)");
-    } else {
-      Linha(
-          "   AND NOT EXISTS (SELECT 1 FROM VXINTEGRACAOATEMLOG L WHERE L.NUMTRANSVENDA = "
-          "S.NUMTRANSVENDA AND L.CODERROATEM IS NULL)");
-    }
+    Linha(
+        "   AND NOT EXISTS (SELECT 1 FROM VXINTEGRACAOATEMLOG L WHERE L.NUMTRANSVENDA = "
+        "S.NUMTRANSVENDA AND L.CODERROATEM IS NULL)");
     DataEmissao();
   }
 
   void Canceladas() {
     Linha("   AND S.DTCANCEL IS NOT NULL");
-    if (oracle) {
-      Linha(
-          "   AND S.NUMTRANSVENDA NOT IN (SELECT NUMTRANSVENDA FROM VXINTEGRACAOATEMLOG WHERE "
-          "CODERROATEM IS NULL AND TIPOENVIO IN ('AVERBARNFECANCELADA', 'AVERBARCTECANCELADO'))");
-    } else {
-      Linha(
-          "   AND NOT EXISTS (SELECT 1 FROM VXINTEGRACAOATEMLOG L WHERE L.NUMTRANSVENDA = "
-          "S.NUMTRANSVENDA AND L.CODERROATEM IS NULL AND L.TIPOENVIO IN ('AVERBARNFECANCELADA', "
-          "'AVERBARCTECANCELADO'))");
-    }
+    Linha(
+        "   AND NOT EXISTS (SELECT 1 FROM VXINTEGRACAOATEMLOG L WHERE L.NUMTRANSVENDA = "
+        "S.NUMTRANSVENDA AND L.CODERROATEM IS NULL AND L.TIPOENVIO IN ('AVERBARNFECANCELADA', "
+        "'AVERBARCTECANCELADO'))");
     DataCancelamento();
   }
 

@@ -134,12 +134,17 @@ TEST_P(PlanoIndiceTest, LogAlcancadoPorIndice) {
 // the check tells the difference.
 TEST_P(PlanoIndiceTest, NotInLeriaOLogInteiro) {
   Repo::Comando comando = ComandoDoCiclo(session->dialect());
-  const Repo::Comando oracle = ComandoDoCiclo(db::Dialect(db::Dialect::Kind::Oracle));
-  ASSERT_EQ(comando.linhas.size(), oracle.linhas.size());
   int trocadas = 0;
-  for (std::size_t i = 0; i < comando.linhas.size(); ++i) {
-    if (comando.linhas[i].find("NOT EXISTS") != std::string::npos) {
-      comando.linhas[i] = oracle.linhas[i];
+  for (std::string& linha : comando.linhas) {
+    if (linha.find("NOT EXISTS") != std::string::npos) {
+      const bool canceladas = linha.find("TIPOENVIO") != std::string::npos;
+      linha =
+          "   AND S.NUMTRANSVENDA NOT IN (SELECT NUMTRANSVENDA FROM VXINTEGRACAOATEMLOG WHERE "
+          "CODERROATEM IS NULL" +
+          std::string(canceladas
+                          ? " AND TIPOENVIO IN ('AVERBARNFECANCELADA', 'AVERBARCTECANCELADO')"
+                          : "") +
+          ")";
       ++trocadas;
     }
   }
