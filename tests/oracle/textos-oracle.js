@@ -242,10 +242,12 @@ function carregarGramatica(pastaNpm) {
     const instalada = JSON.parse(fs.readFileSync(pacote, 'utf8')).version;
     if (instalada !== versao) throw new Error(`${nome} ${instalada} installed, ${versao} required`);
   }
-  const { antlr4tsSQL, SQLDialect } = require(path.join(modulos, 'antlr4ts-sql'));
-  const gramatica = new antlr4tsSQL(SQLDialect.PLSQL);
+  const antlr = require(path.join(modulos, 'antlr4ts-sql'));
+  const gramatica = new antlr.antlr4tsSQL(antlr.SQLDialect.PLSQL);
   // The syntax errors of one text; the grammar wants a plain statement
-  // closed as a script closes it.
+  // closed as a script closes it. The fast SLL prediction is tried first;
+  // only a text it cannot take is parsed again with full LL, whose errors
+  // are the answer.
   return function analisar(sql) {
     const erros = [];
     const ouvinte = {
@@ -256,6 +258,16 @@ function carregarGramatica(pastaNpm) {
     };
     const texto = semComentarios(sql);
     const entrada = /;\s*$/.test(texto) ? texto : `${texto}\n;`;
+    const rapido = gramatica.getParser(gramatica.getTokens(entrada, [ouvinte]), []);
+    rapido.removeErrorListeners();
+    rapido.interpreter.setPredictionMode(antlr.PredictionMode.SLL);
+    rapido.errorHandler = new antlr.BailErrorStrategy();
+    try {
+      gramatica.getParseTree(rapido);
+      return erros;
+    } catch (e) {
+      erros.length = 0;
+    }
     const parser = gramatica.getParser(gramatica.getTokens(entrada, [ouvinte]), [ouvinte]);
     gramatica.getParseTree(parser);
     return erros;
