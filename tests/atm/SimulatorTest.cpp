@@ -277,7 +277,7 @@ TEST(SimulatorHelpTest, ListsEveryFaultAndTheLedgerFields) {
     EXPECT_EQ(FaultName(*fault), name);
   }
   // Every enumerator, None included, up to the last one.
-  EXPECT_EQ(listed.size(), static_cast<std::size_t>(Fault::EchoError) + 1);
+  EXPECT_EQ(listed.size(), static_cast<std::size_t>(Fault::Doctype) + 1);
   for (const char* field : {"operation", "codatm", "chave", "outcome", "remote_port"}) {
     EXPECT_NE(help.find(std::string("  ") + field + " "), std::string::npos) << field;
   }

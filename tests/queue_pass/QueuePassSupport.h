@@ -96,16 +96,10 @@ class AtmRoteirizado {
       std::string operacao =
           req.body.find("averbaCTe>") != std::string::npos ? "averbaCTe" : "averbaNFe";
       std::string resultado;
-      std::string envelope;
       {
         std::lock_guard lock(FMutex);
         resultado = FResultado;
-        envelope = FEnvelope;
         FOperacoes.push_back(operacao);
-      }
-      if (!envelope.empty()) {
-        res.set_content(envelope, "text/xml; charset=utf-8");
-        return;
       }
       res.set_content(
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -140,12 +134,6 @@ class AtmRoteirizado {
     std::lock_guard lock(FMutex);
     FResultado = std::move(resultado);
   }
-  // The whole answer body from now on, in place of the usual envelope
-  // (empty: the envelope around Responder's result again).
-  void ResponderEnvelope(std::string corpo) {
-    std::lock_guard lock(FMutex);
-    FEnvelope = std::move(corpo);
-  }
   int WsdlRequests() const { return FWsdl; }
   int SoapRequests() const { return FSoap; }
   // Each answer waits this long (set before the calls).
@@ -178,7 +166,6 @@ class AtmRoteirizado {
   std::atomic<int> FSoap{0};
   std::mutex FMutex;
   std::string FResultado;
-  std::string FEnvelope;
   std::vector<std::string> FOperacoes;
   std::chrono::milliseconds FAtraso{0};
   std::map<std::string, int> FEmVoo;

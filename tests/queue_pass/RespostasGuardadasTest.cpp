@@ -248,16 +248,7 @@ TEST_P(RespostasGuardadasTest, UmaRespostaJaRegistradaNaoERegistradaDeNovo) {
 // AT&M's answers carry no DOCTYPE: such an answer is refused as the item's
 // outcome, kept raw in the log, and nothing of it is written back.
 TEST_P(RespostasGuardadasTest, UmaRespostaComDoctypeERecusadaENadaVoltaParaANota) {
-  AtmRoteirizado atm;
-  Endereco(atm.WsdlUrl());
-  atm.ResponderEnvelope(
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY lol9 \"lol\">]>\n"
-      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-      "<SOAP-ENV:Body><ns1:averbaNFeResponse xmlns:ns1=\"urn:ATMWebSvr\"><return>"
-      "<Averbado><DadosSeguro><NumeroAverbacao>AV1</NumeroAverbacao>"
-      "<NomeSeguradora>&lol9;</NomeSeguradora><NumApolice>&xxe;</NumApolice>"
-      "</DadosSeguro></Averbado></return></ns1:averbaNFeResponse></SOAP-ENV:Body>"
-      "</SOAP-ENV:Envelope>\n");
+  simulador->InjectFault(sim::Fault::Doctype, 2);
   const sample::Summary nf = Gerar(2, false, false);
   for (const sample::Document& d : nf.documents) {
     Enfileirar(Num(d), "AVERBARNFE");

@@ -382,7 +382,30 @@ constexpr FaultNameEntry kFaultNames[] = {
     {Fault::HugeValue, "HUGEVALUE", "endorsed, ValorAverbado 1e20"},
     {Fault::EchoFault, "ECHO", "a SOAP Fault whose text repeats the request, password included"},
     {Fault::EchoError, "ECHOERR", "a refusal (012) whose description repeats the password"},
+    {Fault::Doctype, "DOCTYPE",
+     "endorsed, with a DOCTYPE whose entities stand in the insurer's data"},
 };
+
+// A document type declaration after the XML declaration, an entity that
+// expands (lol9) and an external one (xxe) in place of the insurer's name
+// and policy: what a hostile or broken server might send.
+void ComDoctype(std::string& body) {
+  const auto trocar = [&](const std::string& elemento, const std::string& por) {
+    const std::size_t abre = body.find("<" + elemento + ">");
+    const std::size_t fecha = body.find("</" + elemento + ">");
+    if (abre != std::string::npos && fecha != std::string::npos) {
+      const std::size_t inicio = abre + elemento.size() + 2;
+      body.replace(inicio, fecha - inicio, por);
+    }
+  };
+  trocar("NomeSeguradora", "&lol9;");
+  trocar("NumApolice", "&xxe;");
+  const std::size_t declaracao = body.find("?>");
+  body.insert(declaracao == std::string::npos ? 0 : declaracao + 2,
+              "\n<!DOCTYPE SOAP-ENV:Envelope [<!ENTITY lol \"lol\">"
+              "<!ENTITY lol9 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+              "<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>");
+}
 
 }  // namespace
 
@@ -819,6 +842,9 @@ SoapAnswer AtmResponder::Answer(std::string_view body, const std::optional<std::
   }
   answer.Body = Envelope(operation, x.Str());
   answer.Entry = std::move(entry);
+  if (answer.Kind == Fault::Doctype) {
+    ComDoctype(answer.Body);
+  }
   EmLatin1(answer);
   return answer;
 }

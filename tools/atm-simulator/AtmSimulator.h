@@ -44,6 +44,7 @@ enum class Fault {
   HugeValue,         // "HUGEVALUE": accepted, ValorAverbado 1e20
   EchoFault,         // "ECHO": a SOAP Fault whose text repeats the request, password included
   EchoError,         // "ECHOERR": a refusal whose description repeats the password
+  Doctype,  // "DOCTYPE": endorsed, with a DOCTYPE whose entities stand in the insurer's data
 };
 
 // The names above (and "NONE"); letter case ignored. nullopt for another

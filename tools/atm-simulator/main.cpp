@@ -20,7 +20,8 @@
 // UTF-8), ODD (unusual dhAverbacao and TpDoc), EMPTY (neither Erros nor
 // Averbado), BIGDATA (insurer texts too long for the ERP), HUGEVALUE
 // (ValorAverbado 1e20), ECHO and ECHOERR (a fault or a refusal repeating the
-// password). A codatm with one of these names chooses it too.
+// password), DOCTYPE (entities in the insurer's data). A codatm with one of
+// these names chooses it too.
 
 #include <csignal>
 #include <iostream>
