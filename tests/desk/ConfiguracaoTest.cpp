@@ -3,6 +3,8 @@
 // whole, in one transaction).
 
 #include "DeskFixture.h"
+#include "db/Query.h"
+#include "framework/db/uDMLoginODAC.h"
 #include "platform/Text.h"
 
 namespace vx::test {
@@ -107,6 +109,45 @@ TEST_P(DeskConfiguracao, TheBranchGridReplacesTheStoredCodesAsAWhole) {
   desk.SalvarFiliais({{"10", "ATM-X"}, {"3", "ATM-3"}});
   EXPECT_EQ(desk.Filiais(), (std::vector<desk::TFilialAtem>{{"3", "ATM-3"}, {"10", "ATM-X"}}));
   EXPECT_EQ(Text("SELECT COUNT(*) AS V FROM VXINTEGRACAOATEMCONFIGFILIAL"), "2");
+}
+
+// The desk's save works the routine's session: after an INSERT of the
+// database module (auto-commit off) it joins the module's transaction, and
+// the module's Commit or RollBack decides for both.
+TEST_P(DeskConfiguracao, ASaveAfterAModuleInsertWaitsForTheModulesCommit) {
+  auto& desk = Gerente();
+  framework::TdmLogin& dm = UltimoContexto().DmLogin();
+  auto outra = NewSession();
+  const auto contar = [&](const std::string& sql) {
+    db::Query query(*outra);
+    query.SQL().Add(sql);
+    query.Open();
+    return query.FieldByName("N").AsInteger();
+  };
+  const std::string filiais = "SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMCONFIGFILIAL";
+  const std::string lib = "SELECT COUNT(*) AS N FROM VXLIB WHERE CODFUNC = 99";
+  EXPECT_TRUE(desk.Filiais().empty());  // the table made, with nothing pending
+
+  dm.ExecutarComandoSQL(
+      "INSERT INTO VXLIB (CODFUNC, CODTABELA, CODIGOA, CODIGON) VALUES (99, 1, '1', NULL)");
+  desk.SalvarFiliais({{"1", "ATM-1"}});
+  EXPECT_EQ(contar(filiais), 0) << "the save committed the module's pending work";
+  EXPECT_EQ(contar(lib), 0);
+  dm.Commit();
+  EXPECT_EQ(contar(filiais), 1);
+  EXPECT_EQ(contar(lib), 1);
+
+  dm.ExecutarComandoSQL(
+      "INSERT INTO VXLIB (CODFUNC, CODTABELA, CODIGOA, CODIGON) VALUES (99, 1, '2', NULL)");
+  desk.SalvarFiliais({{"2", "ATM-2"}});
+  dm.RollBack();
+  EXPECT_EQ(desk.Filiais(), (std::vector<desk::TFilialAtem>{{"1", "ATM-1"}}));
+  EXPECT_EQ(contar(lib), 1);
+
+  // Nothing pending: the save commits by itself, as before.
+  desk.SalvarFiliais({{"3", "ATM-3"}});
+  EXPECT_EQ(contar(filiais), 1);
+  EXPECT_EQ(Text("SELECT CODFILIAL AS V FROM VXINTEGRACAOATEMCONFIGFILIAL"), "3");
 }
 
 TEST_P(DeskConfiguracao, ABadBranchRowRefusesTheWholeGrid) {
