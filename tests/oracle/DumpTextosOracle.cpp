@@ -167,6 +167,10 @@ void Servico(Dump& d) {
     d.Texto("TAtemFilaRepository::SqlExcluir" + variante, TAtemFilaRepository::SqlExcluir(porTipo));
   }
   d.Texto("TAtemFilaRepository::SqlSalvar", TAtemFilaRepository::SqlSalvar(kOracle));
+  for (const std::size_t itens : {1, 3}) {
+    d.Texto("TAtemFilaRepository::SqlSalvarLote(" + std::to_string(itens) + ")",
+            TAtemFilaRepository::SqlSalvarLote(kOracle, itens));
+  }
   d.Texto("TAtemFilaRepository::SqlListar", TAtemFilaRepository::SqlListar());
 
   // The candidate listing: every filter set, and the cycle's own filter.

@@ -18,6 +18,7 @@ const SAO = {
   insercao: "INSERT INTO VXINTEGRACAOATEMFILA (NUMTRANSVENDA, TIPOENVIO, DATA)\nVALUES (:NUMTRANSVENDA, :TIPOENVIO, SYSDATE)",
   bloco: "BEGIN\n  UPDATE VXINTEGRACAOATEMFILA SET TIPOENVIO = :TIPOENVIO WHERE NUMTRANSVENDA = :NUMTRANSVENDA;\n  IF SQL%ROWCOUNT = 0 THEN\n    INSERT INTO VXINTEGRACAOATEMFILA (NUMTRANSVENDA, TIPOENVIO, DATA) VALUES (:NUMTRANSVENDA, :TIPOENVIO, SYSDATE);\n  END IF;\nEND;",
   sequencia: 'SELECT SEQ_VXSEMEADA.NEXTVAL FROM DUAL',
+  varias: 'INSERT ALL\n  INTO VXINTEGRACAOATEMFILA (NUMTRANSVENDA, TIPOENVIO, DATA) VALUES (:N0, :T0, SYSDATE)\n  INTO VXINTEGRACAOATEMFILA (NUMTRANSVENDA, TIPOENVIO, DATA) VALUES (:N1, :T1, SYSDATE)\nSELECT 1 FROM DUAL',
 };
 
 // Each fault: the text, and which checks must catch it.
@@ -36,6 +37,7 @@ const FALHAS = [
   { nome: 'an identifier over 30 bytes', texto: SAO.consulta.replace('FRETEDESPACHO\n', 'FRETEDESPACHO_DO_DOCUMENTO_ELETRONICO\n'), propria: true },
   { nome: 'an unquoted apostrophe', texto: "begin dbms_application_info.set_module('[Emissão d'Água - 1.0]', '100000'); end;", gramatica: true, propria: true, prepare: true },
   { nome: 'a number written as 1e+05', texto: 'CREATE SEQUENCE SEQ_VXSEMEADA2 START WITH 1e+05 INCREMENT BY 1', gramatica: true, prepare: true },
+  { nome: 'a wrong column in a multi-table insert', texto: 'INSERT ALL\n  INTO VXINTEGRACAOATEMFILA (NUMTRANSVENDA, TIPOENVIO, DATA) VALUES (:N0, :T0, SYSDATE)\n  INTO VXINTEGRACAOATEMFILA (NUMTRANSVENDA, TIPO, DATA) VALUES (:N1, :T1, SYSDATE)\nSELECT 1 FROM DUAL', prepare: true },
   { nome: 'a wrong column inside a PL/SQL block', texto: SAO.bloco.replace('SET TIPOENVIO', 'SET TIPO_ENVIO'), prepare: true },
 ];
 
@@ -120,6 +122,15 @@ function main() {
     );
     assert.strictEqual(sql, "SELECT nextval('S'), sysdate(), 'SYSDATE :X (+)' FROM T, U WHERE T.A = U.A AND T.B = $1 AND T.C = $2 AND T.D = $1 AND 1 = 1");
     assert.strictEqual(parametros, 2);
+  });
+
+  caso('a multi-table insert is prepared one INTO at a time', () => {
+    assert.deepStrictEqual(pg.comandosDoInsertAll(SAO.varias), [
+      'INSERT INTO VXINTEGRACAOATEMFILA ( NUMTRANSVENDA , TIPOENVIO , DATA ) VALUES ( :N0 , :T0 , SYSDATE )',
+      'INSERT INTO VXINTEGRACAOATEMFILA ( NUMTRANSVENDA , TIPOENVIO , DATA ) VALUES ( :N1 , :T1 , SYSDATE )',
+      'SELECT 1 FROM DUAL',
+    ]);
+    assert.strictEqual(pg.comandosDoInsertAll(SAO.insercao), null);
   });
 
   caso('the statements of a PL/SQL block are found', () => {

@@ -76,6 +76,8 @@ function criarBanco(c, nome) {
 //   (+)              -> dropped (the outer join's marker; the join's columns
 //                       are checked all the same)
 //   ROWNUM           -> 1
+//   INSERT ALL       -> one INSERT per INTO, and the closing query
+//                       (comandosDoInsertAll)
 //   USER             -> current_user
 //   registro.COLUNA  -> $n, for the records of a PL/SQL cursor loop
 // and in DDL: NUMBER -> numeric, DATE -> timestamp(0), CLOB -> text,
@@ -225,6 +227,26 @@ function comandosDoBloco(sql) {
   return { comandos: comandos.map(texto), registros };
 }
 
+// Oracle's multi-table insert, INSERT ALL INTO t(...) VALUES(...) ... SELECT
+// ... : one INSERT per INTO, and the closing query, for PostgreSQL has none.
+function comandosDoInsertAll(sql) {
+  const ts = o.significativos(o.semComentarios(sql));
+  const U = (t) => t.texto.toUpperCase();
+  if (ts.length < 2 || U(ts[0]) !== 'INSERT' || U(ts[1]) !== 'ALL') return null;
+  const partes = [];
+  let atual = null;
+  let nivel = 0;
+  for (const t of ts.slice(2)) {
+    if (t.texto === '(') nivel++;
+    if (t.texto === ')') nivel--;
+    if (nivel === 0 && (U(t) === 'INTO' || U(t) === 'SELECT')) {
+      atual = [U(t) === 'INTO' ? 'INSERT INTO' : 'SELECT'];
+      partes.push(atual);
+    } else if (atual) atual.push(t.texto);
+  }
+  return partes.map((p) => p.join(' ').replace(/ \. /g, '.').replace(/: (\w)/g, ':$1'));
+}
+
 // ---- the checks ----
 
 function preparar(c, sql, opcoes) {
@@ -260,9 +282,11 @@ function verificar(c, registros, { log = console.log } = {}) {
   }
   for (const r of textos) {
     if (r.tipo === 'sql') {
-      const x = preparar(c, r.texto);
+      for (const comando of comandosDoInsertAll(r.texto) || [r.texto]) {
+        const x = preparar(c, comando);
+        if (!x.ok) falhar(r, x.erro, x.pg);
+      }
       contagem.preparados++;
-      if (!x.ok) falhar(r, x.erro, x.pg);
     } else if (r.tipo === 'bloco') {
       if (/^\s*CREATE\b/i.test(r.texto)) {
         contagem.naoPreparados++;  // a stored unit: compatibilidade-oracle.sql stands in for it
@@ -368,4 +392,4 @@ function main() {
 
 if (require.main === module) process.exitCode = main();
 
-module.exports = { conexao, criarBanco, psql, reescrever, comandosDoBloco, verificar, executarPreenchimento };
+module.exports = { conexao, criarBanco, psql, reescrever, comandosDoBloco, comandosDoInsertAll, verificar, executarPreenchimento };
