@@ -81,6 +81,9 @@ TEST_F(RetentionRule, RemovesOldExchangeFilesAndDailyLogsOnly) {
       {"ATEM/atem_transacao_13_request.xml", 10, false},
       {"ATEM/antigo/", 400, true},
       {"ATEM/antigo/x.xml", 400, true},
+      // Answers whose writes are not committed yet are never lost to age.
+      {"ATEM/RESPOSTAS_PENDENTES/", 400, false},
+      {"ATEM/RESPOSTAS_PENDENTES/atem_resposta_12_AVERBARNFE.txt", 400, false},
       // The service's other files.
       {"VXSRV5914_Service_Arquivo_Dados_Banco.ini", 400, false},
       {"5914_log.txt", 400, false},
