@@ -1,7 +1,7 @@
 // Writes every statement the service, vxatm, the routine framework and
 // erp-sample send to Oracle, built by their own builders with the Oracle
 // dialect, one JSON object per line:
-//   {"origem": "<builder>", "texto": "<the text as sent>"}
+//   {"origem": "<builder>", "texto": "<the text as sent, comments removed>"}
 // Builders that only ever serve the other engines are written as
 //   {"origem": "<builder>", "naoOracle": true}
 // so that the coverage check (verificar-cobertura.js) can tell a builder left
@@ -90,6 +90,41 @@ std::string Json(const std::string& texto) {
   return saida + "\"";
 }
 
+// The text without its comments: "--" up to the end of its line (a line
+// feed or a carriage return) and "/* ... */", outside quotes. Blanks at the
+// ends of the text go too.
+std::string SemComentarios(const std::string& texto) {
+  std::string saida;
+  char aspa = 0;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (aspa != 0) {
+      saida += c;
+      if (c == aspa) {
+        aspa = 0;
+      }
+    } else if (c == '\'' || c == '"') {
+      aspa = c;
+      saida += c;
+    } else if (c == '-' && i + 1 < texto.size() && texto[i + 1] == '-') {
+      while (i + 1 < texto.size() && texto[i + 1] != '\n' && texto[i + 1] != '\r') {
+        ++i;
+      }
+    } else if (c == '/' && i + 1 < texto.size() && texto[i + 1] == '*') {
+      const std::size_t fim = texto.find("*/", i + 2);
+      i = fim == std::string::npos ? texto.size() : fim + 1;
+      saida += ' ';
+    } else {
+      saida += c;
+    }
+  }
+  const std::size_t inicio = saida.find_first_not_of(" \t\r\n");
+  if (inicio == std::string::npos) {
+    return {};
+  }
+  return saida.substr(inicio, saida.find_last_not_of(" \t\r\n") - inicio + 1);
+}
+
 std::string Juntar(const Linhas& linhas) {
   std::string texto;
   for (const std::string& linha : linhas) {
@@ -106,7 +141,8 @@ class Dump {
   explicit Dump(std::ostream& saida) : saida_(saida) {}
 
   void Texto(const std::string& origem, const std::string& texto) {
-    saida_ << "{\"origem\":" << Json(origem) << ",\"texto\":" << Json(texto) << "}\n";
+    saida_ << "{\"origem\":" << Json(origem) << ",\"texto\":" << Json(SemComentarios(texto))
+           << "}\n";
   }
   void Texto(const std::string& origem, const Linhas& linhas) { Texto(origem, Juntar(linhas)); }
   // The text a query holds, as the session sends it.
