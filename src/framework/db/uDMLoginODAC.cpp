@@ -262,6 +262,14 @@ bool TdmLogin::TransacaoPendente() const {
          dbLogin_.TransactionSerial() == transacaoModulo_;
 }
 
+void TdmLogin::PontoDeSalvamento(std::optional<db::Savepoint>& ponto) {
+  // Oracle and SQLite undo a failed statement alone; PostgreSQL aborts the
+  // whole transaction unless the statement runs under a savepoint.
+  if (dbLogin_.InTransaction() && dbLogin_.dialect().IsPostgreSql()) {
+    ponto.emplace(dbLogin_);
+  }
+}
+
 void TdmLogin::IniciarTransacaoImplicita() {
   if (!dbLogin_.InTransaction()) {
     dbLogin_.StartTransaction();
@@ -428,9 +436,12 @@ bool TdmLogin::ExecutarComandoSQL(std::string_view Instrucao) {
       query.SQL().Add(std::string(Instrucao));
       // A failure undoes only this statement: a routine that catches the
       // error goes on with its transaction.
-      db::Savepoint ponto(dbLogin_);
+      std::optional<db::Savepoint> ponto;
+      PontoDeSalvamento(ponto);
       query.ExecSQL();
-      ponto.Release();
+      if (ponto) {
+        ponto->Release();
+      }
     });
   } catch (const EAbortSilencioso&) {
     throw;
@@ -488,10 +499,13 @@ bool TdmLogin::QueryAbrir(db::Query& pQuery, bool bMsgQueryVazia, bool bAuditar,
   try {
     Vigiar([&] {
       // Inside a transaction a failure undoes only this query, so that the
-      // routine's transaction goes on (PostgreSQL would abort it).
-      db::Savepoint ponto(dbLogin_);
+      // routine's transaction goes on.
+      std::optional<db::Savepoint> ponto;
+      PontoDeSalvamento(ponto);
       pQuery.Open();
-      ponto.Release();
+      if (ponto) {
+        ponto->Release();
+      }
     });
   } catch (const EAbortSilencioso&) {
     throw;

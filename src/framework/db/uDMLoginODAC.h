@@ -29,6 +29,7 @@
 // engine, as on Oracle.
 
 #include "db/Query.h"
+#include "db/Savepoint.h"
 #include "db/Session.h"
 #include "db/StatementObserver.h"
 #include "framework/db/MonitorSql.h"
@@ -45,6 +46,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -259,6 +261,9 @@ class TdmLogin {
   // Auto-commit off: the first data-changing statement outside a
   // transaction opens one, which Commit or RollBack ends.
   void IniciarTransacaoImplicita();
+  // A savepoint where a failed statement would take the transaction with it
+  // (PostgreSQL, inside a transaction), made in `ponto`; none elsewhere.
+  void PontoDeSalvamento(std::optional<db::Savepoint>& ponto);
   void MonitoramentoRotina();
   void DesligarMonitor();
   // The script step of QueryAbrir, with the message translated.
