@@ -24,9 +24,8 @@
 // other connections, the service's among them, wait for).
 //
 // Every operation the routine may go on after a failure (the QueryAbrir
-// family, ExecutarComandoSQL) runs under a savepoint inside a transaction:
-// its failure undoes only itself and the transaction goes on, on every
-// engine, as on Oracle.
+// family, ExecutarComandoSQL) fails alone inside a transaction, which goes
+// on, on every engine as on Oracle: on PostgreSQL it runs under a savepoint.
 
 #include "db/Query.h"
 #include "db/Savepoint.h"
