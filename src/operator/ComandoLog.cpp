@@ -1,10 +1,13 @@
 #include "operator/ComandoLog.h"
 
 #include "atm/AtemLogRepository.h"
+#include "atm/MascaraDeSenha.h"
 #include "operator/BarraDeProgresso.h"
 #include "operator/Consultas.h"
 #include "operator/Formatos.h"
 #include "queue/ValidacaoFiltro.h"
+#include "schema/AtemConfiguracaoModel.h"
+#include "schema/AtemConfiguracaoRepository.h"
 
 #include <algorithm>
 
@@ -25,7 +28,20 @@ DateTime Dia(const char* campo, const std::string& texto) {
   return dia.StartOfDay();
 }
 
-Json LinhaJson(const db::MemTable& tabela, bool comResposta) {
+// The AT&M password, to mask in what AT&M's answers carry (rows stored
+// before their answers were masked in every spelling); empty when there is
+// none or it cannot be read.
+std::string SenhaAtem(db::Session& sessao) {
+  try {
+    const std::unique_ptr<TAtemConfiguracaoModel> config =
+        TAtemConfiguracaoRepository(sessao).Buscar();
+    return config ? config->SenhaWebService() : std::string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+Json LinhaJson(const db::MemTable& tabela, bool comResposta, const std::string& senha = {}) {
   Json json;
   json["logged_at"] = DataHoraJson(tabela.FieldByName("DTLOG").AsDateTime());
   json["branch"] = Texto(tabela.FieldByName("CODFILIAL"));
@@ -37,9 +53,11 @@ Json LinhaJson(const db::MemTable& tabela, bool comResposta) {
   const bool recusado = !tabela.FieldByName("CODERROATEM").IsNull();
   json["endorsed"] = !recusado;
   json["error_code"] = recusado ? Json(Texto(tabela.FieldByName("CODERROATEM"))) : Json();
-  json["error_text"] = recusado ? Json(Texto(tabela.FieldByName("DESCRICAOERROATEM"))) : Json();
+  json["error_text"] =
+      recusado ? Json(ATMMascararSenha(Texto(tabela.FieldByName("DESCRICAOERROATEM")), senha))
+               : Json();
   if (comResposta) {
-    json["answer"] = Texto(tabela.FieldByName("XMLRETORNO"));
+    json["answer"] = ATMMascararSenhaXml(Texto(tabela.FieldByName("XMLRETORNO")), senha);
   }
   return json;
 }
@@ -127,9 +145,10 @@ int LogShow(TContexto& contexto, const std::string& transacao) {
   const double numero = NumeroDeTransacao(transacao);
   TAtemLogRepository repositorio(contexto.Sessao());  // the table, where missing
   auto tabela = TConsultas(contexto.Sessao()).LogDaTransacao(numero);
+  const std::string senha = SenhaAtem(contexto.Sessao());
   std::vector<Json> linhas;
   for (tabela->First(); !tabela->Eof(); tabela->Next()) {
-    linhas.push_back(LinhaJson(*tabela, true));
+    linhas.push_back(LinhaJson(*tabela, true, senha));
   }
   auto& saida = contexto.saida();
   if (saida.Json()) {

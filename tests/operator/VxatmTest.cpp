@@ -387,6 +387,19 @@ TEST_P(Vxatm, AfterARealCycleLogQueueResendAndStatus) {
   EXPECT_NE(rows[0]["answer"].get<std::string>().find("Erro"), std::string::npos);
   EXPECT_NE(Run({"log", "show", refusedText}).out.find("answer:"), std::string::npos);
   EXPECT_EQ(Run({"log", "show", "x"}).status, 1);
+  // A row stored before answers were masked in every spelling: the password
+  // is masked when shown, the insurer's data is shown as stored.
+  const std::string senha = Text("SELECT SENHAWEBSERVICE AS V FROM VXINTEGRACAOATEMCONFIG");
+  ASSERT_FALSE(senha.empty());
+  Exec("UPDATE VXINTEGRACAOATEMLOG SET XMLRETORNO = '<r><Descricao>eco " + senha +
+       "</Descricao><NumeroAverbacao>" + senha +
+       "</NumeroAverbacao></r>', "
+       "DESCRICAOERROATEM = 'recusa: " +
+       senha + "' WHERE NUMTRANSVENDA = " + refusedText);
+  const auto mascarada = Run({"--json", "log", "show", refusedText}).Json()["rows"][0];
+  EXPECT_EQ(mascarada["answer"], "<r><Descricao>eco ********</Descricao><NumeroAverbacao>" + senha +
+                                     "</NumeroAverbacao></r>");
+  EXPECT_EQ(mascarada["error_text"], "recusa: ********");
 
   // resend: the refused document goes back to the queue with its kind.
   ASSERT_EQ(QueueSize(), 0);
