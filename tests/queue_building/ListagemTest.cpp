@@ -534,6 +534,45 @@ TEST_P(ListagemTest, ColunasDoResultado) {
   }
 }
 
+// An accepted log row without NUMTRANSVENDA hides no document. Written as
+// NOT IN (SELECT NUMTRANSVENDA ...), as Oracle's listing once was, the
+// same statement lists nothing at all.
+TEST_P(ListagemTest, UmLogSemTransacaoNaoEscondeNada) {
+  Inserir(Nf(1, hoje));
+  Inserir(Cancelada(Nf(2, hoje.AddDays(-1)), hoje));
+  for (const char* tipo : {"AVERBARNFE", "AVERBARNFECANCELADA"}) {
+    Exec(std::string("INSERT INTO VXINTEGRACAOATEMLOG (CODFILIAL, NUMTRANSVENDA, TIPOENVIO) "
+                     "VALUES ('1', NULL, '") +
+         tipo + "')");
+  }
+  Filtro filtro;
+  filtro.SetSincronizar(true);
+  EXPECT_EQ(Listados(filtro), (std::set<std::string>{"1:N", "2:S"}));
+
+  TAtemAverbacaoEnvioRepository::Comando comando = TAtemAverbacaoEnvioRepository::MontarListar(
+      *TAtemAverbacaoEnvioRepository::Converter(filtro), session->dialect());
+  int trocadas = 0;
+  for (std::string& linha : comando.linhas) {
+    if (linha.find("NOT EXISTS") != std::string::npos) {
+      const bool canceladas = linha.find("TIPOENVIO") != std::string::npos;
+      linha =
+          "   AND S.NUMTRANSVENDA NOT IN (SELECT NUMTRANSVENDA FROM VXINTEGRACAOATEMLOG WHERE "
+          "CODERROATEM IS NULL" +
+          std::string(canceladas
+                          ? " AND TIPOENVIO IN ('AVERBARNFECANCELADA', 'AVERBARCTECANCELADO')"
+                          : "") +
+          ")";
+      ++trocadas;
+    }
+  }
+  ASSERT_EQ(trocadas, 4);
+  db::Query comNotIn(*session);
+  TAtemAverbacaoEnvioRepository::Aplicar(comando, comNotIn);
+  comNotIn.Open();
+  EXPECT_TRUE(comNotIn.IsEmpty());
+  ConferirMesmoDia();
+}
+
 // Without a configuration row the unconditioned join yields nothing.
 TEST_P(ListagemTest, SemConfiguracaoNadaELista) {
   Inserir(Nf(1, hoje));
