@@ -361,10 +361,8 @@ std::optional<std::string> Session::DefaultSchema() const {
     // Oracle: only a schema other than the user's own needs giving.
     std::string user;
     soci::indicator userIndicator = soci::i_ok;
-    RunOnce(*native_,
-            "SELECT SYS_CONTEXT('USERENV','CURRENT_SCHEMA'), "
-            "SYS_CONTEXT('USERENV','SESSION_USER') FROM DUAL",
-            soci::into(schema, indicator), soci::into(user, userIndicator));
+    RunOnce(*native_, SqlEsquemaOracle(), soci::into(schema, indicator),
+            soci::into(user, userIndicator));
     if (indicator != soci::i_ok || schema == user) {
       return std::nullopt;
     }
@@ -375,6 +373,15 @@ std::optional<std::string> Session::DefaultSchema() const {
     Notify(StatementEvent::Error, message);
     throw error;
   }
+}
+
+std::string Session::SqlEsquemaOracle() {
+  return "SELECT SYS_CONTEXT('USERENV','CURRENT_SCHEMA'), "
+         "SYS_CONTEXT('USERENV','SESSION_USER') FROM DUAL";
+}
+
+std::string Session::SqlDefinirEsquemaOracle(const std::string& schema) {
+  return "ALTER SESSION SET CURRENT_SCHEMA = \"" + schema + "\"";
 }
 
 void Session::SetDefaultSchema(const std::string& schema) {
@@ -390,7 +397,7 @@ void Session::SetDefaultSchema(const std::string& schema) {
               soci::into(value));
     } else if (dialect_.IsOracle()) {
       // A name as the catalog has it (quoted: its letter case is kept).
-      native << "ALTER SESSION SET CURRENT_SCHEMA = \"" + schema + "\"";
+      native << SqlDefinirEsquemaOracle(schema);
     }
   } catch (const soci::soci_error& e) {
     const std::string message = Scrub(prefix + TrimEnd(e.get_error_message()));

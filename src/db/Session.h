@@ -133,6 +133,10 @@ class Session {
   // Makes `schema` (as DefaultSchema gives it) the default schema of this
   // session; nothing on SQLite. Throws DatabaseError when the engine refuses.
   void SetDefaultSchema(const std::string& schema);
+  // Oracle's statements of the two above: the current schema and the
+  // session's user; the schema given (a name without '"').
+  static std::string SqlEsquemaOracle();
+  static std::string SqlDefinirEsquemaOracle(const std::string& schema);
 
   const Traffic& Counts() const { return traffic_; }
 

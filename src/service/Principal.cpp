@@ -188,10 +188,14 @@ void TVXSRV5914_Service_Atem::BuscarConfiguracoes() {
   intervalo_ = LerIntervalo();
 }
 
+std::string TVXSRV5914_Service_Atem::SqlIntervalo(const db::Dialect& dialect) {
+  return "SELECT " + dialect.Nvl("INTERVALOSINCRONISMO", "0") +
+         " AS INTERVALOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG WHERE ID = 1";
+}
+
 std::uint32_t TVXSRV5914_Service_Atem::LerIntervalo() {
   db::Query q(dblogin_);
-  q.SQL().Add("SELECT " + dblogin_.dialect().Nvl("INTERVALOSINCRONISMO", "0") +
-              " AS INTERVALOSINCRONISMO FROM VXINTEGRACAOATEMCONFIG WHERE ID = 1");
+  q.SQL().Add(SqlIntervalo(dblogin_.dialect()));
   q.Open();
   if (q.IsEmpty()) {
     return 0;

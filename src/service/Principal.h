@@ -29,6 +29,8 @@ class TVXSRV5914_Service_Atem : public TService {
  public:
   static constexpr const char* kNome = "VXSRV5914_Service_Atem";
   static constexpr const char* kNomeExibicao = "VXSRV5914_Service";
+  // The statement that reads the cycle's interval, for an engine.
+  static std::string SqlIntervalo(const db::Dialect& dialect);
 
   struct Opcoes {
     std::filesystem::path spool;

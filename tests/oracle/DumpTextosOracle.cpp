@@ -37,6 +37,7 @@
 #include "schema/AtemConfiguracaoFilialRepository.h"
 #include "schema/AtemConfiguracaoRepository.h"
 #include "schema/TabelasIntegracao.h"
+#include "service/Principal.h"
 #include "service/TravaDoCiclo.h"
 
 #include <cstdio>
@@ -317,6 +318,9 @@ void Servico(Dump& d) {
   d.Texto("TConsultas::SqlLogDaTransacao", operador::TConsultas::SqlLogDaTransacao());
   d.Texto("TConsultas::SqlSeguro", operador::TConsultas::SqlSeguro());
 
+  d.Texto("TVXSRV5914_Service_Atem::SqlIntervalo", TVXSRV5914_Service_Atem::SqlIntervalo(kOracle));
+  d.Texto("Session::SqlEsquemaOracle", db::Session::SqlEsquemaOracle());
+  d.Texto("Session::SqlDefinirEsquemaOracle", db::Session::SqlDefinirEsquemaOracle("ERP_PRODUCAO"));
   d.Texto("ColumnWidthsSql", db::ColumnWidthsSql(db::Dialect::Kind::Oracle));
 }
 

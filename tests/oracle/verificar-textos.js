@@ -15,6 +15,12 @@ const EXCECOES_GRAMATICA = [
     re: /^ALTER\s+SESSION\s+SET\s+NLS_[A-Z_]+\s*=\s*'[^']*'\s*$/i,
     motivo: "ALTER SESSION SET NLS_... = '...'",
   },
+  {
+    // Nor does it take a quoted schema name, which Oracle takes (the name
+    // as the catalog has it, its letter case kept).
+    re: /^ALTER\s+SESSION\s+SET\s+CURRENT_SCHEMA\s*=\s*"[^"]+"\s*$/i,
+    motivo: 'ALTER SESSION SET CURRENT_SCHEMA = "..."',
+  },
 ];
 
 function main() {
