@@ -86,6 +86,10 @@ void TMetricasDoServico::Registrar(const TResultadoDoCiclo& ciclo) {
   if (f.filaLida) {
     naFila_ = f.NaFila();
   }
+  guardadasRegistradas_ += f.guardadasRegistradas;
+  if (f.filaLida || f.guardadasPendentes > 0) {
+    guardadas_ = f.guardadasPendentes;
+  }
   for (const double segundos : f.duracoesDasChamadas) {
     ++chamadas_;
     segundosDeChamadas_ += segundos;
@@ -119,7 +123,7 @@ std::string TMetricasDoServico::Texto() const {
   e.Amostra("documents_endorsed_total", Valor(averbados_));
   e.Familia("documents_refused_total", "counter",
             "Documents refused since the service started: by AT&M's error codes (atm) or by "
-            "ours, L01, L02, L03 (local).");
+            "ours, L01, L02, L03, L04 (local).");
   e.Amostra("documents_refused_total", Valor(recusadosAtem_), "by=\"atm\"");
   e.Amostra("documents_refused_total", Valor(recusadosNossos_), "by=\"local\"");
   e.Familia("documents_without_result_total", "counter",
@@ -143,6 +147,17 @@ std::string TMetricasDoServico::Texto() const {
             "Items the last queue pass left queued (absent until a pass has read the queue).");
   if (naFila_) {
     e.Amostra("queue_depth", Valor(*naFila_));
+  }
+  e.Familia("kept_answers_recorded_total", "counter",
+            "AT&M answers kept by a pass whose writes failed (the database lost or locked, the "
+            "process killed) and recorded by a later pass, since the service started.");
+  e.Amostra("kept_answers_recorded_total", Valor(guardadasRegistradas_));
+  e.Familia("kept_answers", "gauge",
+            "AT&M answers the last queue pass could not record and left kept in "
+            "ATEM/RESPOSTAS_PENDENTES; their documents are not sent again meanwhile (absent "
+            "until a pass has read the queue).");
+  if (guardadas_) {
+    e.Amostra("kept_answers", Valor(*guardadas_));
   }
   e.Familia("last_cycle_duration_seconds", "gauge",
             "Duration of the last cycle that ran (absent until one has).");

@@ -52,6 +52,8 @@ class TMetricasDoServico {
   std::size_t tipoDesconhecido_ = 0;
   std::size_t falhas_ = 0;
   std::optional<std::size_t> naFila_;
+  std::size_t guardadasRegistradas_ = 0;
+  std::optional<std::size_t> guardadas_;
   std::optional<double> duracaoDoUltimoCiclo_;
   std::optional<std::int64_t> fimDoUltimoCiclo_;
   std::optional<std::int64_t> fimDoUltimoCicloSemErro_;

@@ -103,6 +103,8 @@ TEST_F(MetricasDoServico, BeforeAnyCycleCountersAreZeroAndGaugesAbsent) {
   EXPECT_EQ(p.At("vxsrv5914_errors_total{phase=queue}"), 0);
   EXPECT_EQ(p.At("vxsrv5914_atm_call_duration_seconds_count"), 0);
   EXPECT_FALSE(p.Has("vxsrv5914_queue_depth"));
+  EXPECT_FALSE(p.Has("vxsrv5914_kept_answers"));
+  EXPECT_EQ(p.At("vxsrv5914_kept_answers_recorded_total"), 0);
   EXPECT_FALSE(p.Has("vxsrv5914_last_success_timestamp_seconds"));
   EXPECT_FALSE(p.Has("vxsrv5914_last_cycle_duration_seconds"));
   EXPECT_EQ(p.types.at("vxsrv5914_atm_call_duration_seconds"), "histogram");
@@ -124,6 +126,8 @@ TEST_F(MetricasDoServico, CyclesAddUpAndTheHistogramIsCumulative) {
   segundo.fila.averbados = 1;
   segundo.fila.removidos = 1;
   segundo.fila.falhas = 1;
+  segundo.fila.guardadasRegistradas = 2;
+  segundo.fila.guardadasPendentes = 1;
   segundo.fila.duracoesDasChamadas = {0.05, 120.0};
   segundo.erros[static_cast<std::size_t>(TFase::ProcessamentoDaFila)] = 1;
   m.ContarErro(TFase::ProcessamentoDaFila);
@@ -152,6 +156,8 @@ TEST_F(MetricasDoServico, CyclesAddUpAndTheHistogramIsCumulative) {
   EXPECT_EQ(p.At("vxsrv5914_documents_failed_total"), 1);
   // The gauges are the last cycle's that knew them.
   EXPECT_EQ(p.At("vxsrv5914_queue_depth"), 3);
+  EXPECT_EQ(p.At("vxsrv5914_kept_answers"), 1);
+  EXPECT_EQ(p.At("vxsrv5914_kept_answers_recorded_total"), 2);
   EXPECT_EQ(p.At("vxsrv5914_last_cycle_duration_seconds"), 0.5);
   EXPECT_EQ(p.At("vxsrv5914_last_cycle_timestamp_seconds"), 1710523509);
   EXPECT_EQ(p.At("vxsrv5914_last_success_timestamp_seconds"), 1710522309);
