@@ -80,11 +80,15 @@ TfrmPesquisar::TfrmPesquisar(framework::TPesquisar* dono, QWidget* parent)
     : QDialog(parent), fPesquisa(ExigirDono(dono)) {
   setObjectName(QStringLiteral("frmPesquisar"));
   CriarControles();
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget*, QWidget* novo) { FocoMudou(novo); });
+  focoMudou_ = connect(qApp, &QApplication::focusChanged, this,
+                       [this](QWidget*, QWidget* novo) { FocoMudou(novo); });
 }
 
-TfrmPesquisar::~TfrmPesquisar() = default;
+TfrmPesquisar::~TfrmPesquisar() {
+  // The children go in QWidget's destructor, moving the focus: by then this
+  // is no longer a TfrmPesquisar, so it hears no more of the focus.
+  disconnect(focoMudou_);
+}
 
 void TfrmPesquisar::RegistrarComoPadrao() {
   framework::TPesquisar::SetFabricaDialogoPadrao(

@@ -115,6 +115,7 @@ class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
   bool fSaiuOK = false;
   bool fTraduziuForm = false;
   framework::TEditorChave editorEmUso_ = framework::TEditorChave::Texto;
+  QMetaObject::Connection focoMudou_;
 
  public:
   // The controls, named as the form names them.
