@@ -64,10 +64,16 @@ TEST_P(KilledAfterAnswer, TheKeptAnswerIsRecordedAndNoDocumentIsSentTwice) {
   args.insert(args.end(), {"--atm-concurrency", "1"});
   {
     test::ServiceProcess servico(args);
+    // Killed once the answer is kept: renamed into place, not half written.
     ASSERT_TRUE(test::WaitUntil(
         [&] {
           std::error_code erro;
-          return !std::filesystem::is_empty(guardadas, erro) && !erro;
+          for (const auto& e : std::filesystem::directory_iterator(guardadas, erro)) {
+            if (e.path().extension() == ".txt") {
+              return true;
+            }
+          }
+          return false;
         },
         std::chrono::seconds(60)))
         << JoinForMessage(DailyLogMessages(spool));

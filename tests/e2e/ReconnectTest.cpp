@@ -147,15 +147,16 @@ TEST_P(Reconnect, ALostDatabaseIsConnectedAgainAtTheStartOfTheNextCycle) {
   EXPECT_EQ(Count(Log(), kReconectado), 1u);
 }
 
-// The loss in the middle of a pass: what was recorded stays, the items whose
-// answers could not be written stay queued and are sent again by the cycle
-// that reconnects (AT&M endorses those twice; nothing else is sent again).
+// The loss in the middle of a pass: what was recorded stays; the answers
+// that came but could not be written are kept and recorded by the cycle that
+// reconnects, and their documents are not sent again; only the items that
+// had no answer yet are sent by that cycle.
 class ReconnectMidPass : public Reconnect {};
 
 INSTANTIATE_TEST_SUITE_P(PostgreSql, ReconnectMidPass, ::testing::Values(test::Engine::PostgreSql),
                          test::EngineParamName());
 
-TEST_P(ReconnectMidPass, AnItemInterruptedByTheLossStaysQueuedAndIsSentAgain) {
+TEST_P(ReconnectMidPass, AnAnswerInterruptedByTheLossIsKeptAndNotAskedForAgain) {
   sim::SimulatorOptions slow;
   slow.SlowDelay = std::chrono::seconds(2);
   simulator_ = std::make_unique<sim::AtmSimulator>(slow);
@@ -193,25 +194,25 @@ TEST_P(ReconnectMidPass, AnItemInterruptedByTheLossStaysQueuedAndIsSentAgain) {
   const auto recordedCount = static_cast<std::int64_t>(recorded.size());
   EXPECT_LT(recordedCount, 8);
   EXPECT_EQ(QueueSize(), 8 - recordedCount) << "every item not recorded is still queued";
-  const auto sentBefore = EndorsementsPerKey();
+  std::size_t kept = 0;
+  for (const auto& e :
+       std::filesystem::directory_iterator(spool_ / "ATEM" / "RESPOSTAS_PENDENTES")) {
+    kept += e.path().extension() == ".txt" ? 1 : 0;
+  }
+  EXPECT_GE(kept, 1u) << "the held-back answer came after the loss and is kept";
 
   ASSERT_EQ(service_->RunOnce(), 0) << JoinForMessage(Log());
   EXPECT_EQ(Count(Log(), kReconectado), 1u) << JoinForMessage(Log());
   EXPECT_EQ(QueueSize(), 0);
   EXPECT_EQ(Endorsed(), 8);
+  // Every document was sent once: the kept answers were recorded, not asked
+  // for again.
   const auto calls = EndorsementsPerKey();
-  int again = 0;
   for (const auto& d : summary.documents) {
     ASSERT_EQ(calls.count(d.accessKey), 1u) << d.transaction;
-    const int before = sentBefore.count(d.accessKey) ? sentBefore.at(d.accessKey) : 0;
-    if (recorded.count(d.transaction)) {
-      EXPECT_EQ(calls.at(d.accessKey), 1) << d.transaction << ": recorded, not sent again";
-    } else {
-      EXPECT_EQ(calls.at(d.accessKey), before + 1) << d.transaction << ": sent once more";
-      again += before;
-    }
+    EXPECT_EQ(calls.at(d.accessKey), 1) << d.transaction;
   }
-  EXPECT_GE(again, 1) << "the held-back answer came after the loss";
+  EXPECT_TRUE(std::filesystem::is_empty(spool_ / "ATEM" / "RESPOSTAS_PENDENTES"));
 }
 
 }  // namespace
