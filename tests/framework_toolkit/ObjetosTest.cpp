@@ -122,7 +122,10 @@ TEST_P(ObjetosTest, TheClockIsTheServers) {
     query.Open();
     return query.FieldByName("N").AsDateTime();
   };
-  const std::string agora = IsPostgreSql() ? "LOCALTIMESTAMP(0)" : "datetime('now','localtime')";
+  // Cut to the second, as the toolkit's clock is (LOCALTIMESTAMP(0) would
+  // round half a second up, past the toolkit's reading).
+  const std::string agora =
+      IsPostgreSql() ? "date_trunc('second', LOCALTIMESTAMP)" : "datetime('now','localtime')";
   for (int tentativa = 0; tentativa < 3; ++tentativa) {
     const DateTime antes = servidor(agora);
     const DateTime data = ferramentas->ObterDataServidor();
