@@ -564,7 +564,7 @@ std::vector<std::pair<double, std::string>> TAtemWebService::RegistrarGuardadas(
       if (objetos.logRepository.RetornoRegistrado(resposta.numTransVenda, resposta.tipoEnvio,
                                                   resposta.texto)) {
         // Committed before the file could be removed.
-        TRespostasGuardadas(guardadas.Pasta()).Remover(resposta.arquivo);
+        TRespostasGuardadas::Remover(resposta.arquivo);
         continue;
       }
       TItem item;
@@ -616,7 +616,7 @@ void TAtemWebService::Aplicar(TObjetos& objetos, const TItem& item, const TDesfe
       }
       if (!desfecho.guardada.empty()) {
         try {
-          TRespostasGuardadas(desfecho.guardada.parent_path()).Remover(desfecho.guardada);
+          TRespostasGuardadas::Remover(desfecho.guardada);
         } catch (const std::exception& e) {
           // The next pass finds the answer on record and removes the file.
           RegistrarErro(std::string("Erro ao remover a resposta guardada do AT&M. Motivo: ") +

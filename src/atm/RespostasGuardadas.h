@@ -45,8 +45,9 @@ class TRespostasGuardadas {
   // holds a line break is refused. Throws std::runtime_error.
   std::filesystem::path Guardar(double numTransVenda, const std::string& tipoEnvio,
                                 const std::string& codFilial, const std::string& texto);
-  // Removes a kept answer, durably. Throws std::runtime_error.
-  void Remover(const std::filesystem::path& arquivo);
+  // Removes a kept answer (of any folder), durably. Throws
+  // std::runtime_error.
+  static void Remover(const std::filesystem::path& arquivo);
   // Every kept answer; none when the folder does not exist.
   TLeitura Listar() const;
 
