@@ -83,6 +83,9 @@ endif()
 install(FILES ${vx_packaging}/copyright ${vx_packaging_out}/vxsrv5914/changelog.Debian.gz
               ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${vx_docdir}/vxsrv5914 COMPONENT service)
+# The operating guide beside the README, where the README's link points.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/operating.md DESTINATION ${vx_docdir}/vxsrv5914/docs
+        COMPONENT service)
 
 # The AT&M simulator.
 if(TARGET atm-simulator)
@@ -313,6 +316,8 @@ install(FILES ${vx_packaging_out}/vxframework.pc DESTINATION ${vx_framework_pcdi
         COMPONENT framework-dev)
 install(FILES ${vx_packaging}/copyright ${vx_packaging_out}/libvxframework-dev/changelog.Debian.gz
         DESTINATION ${vx_docdir}/libvxframework-dev COMPONENT framework-dev)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/framework.md DESTINATION ${vx_docdir}/libvxframework-dev
+        COMPONENT framework-dev)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vxsrv5914)
