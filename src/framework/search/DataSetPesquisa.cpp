@@ -168,6 +168,14 @@ void TDataSetPesquisa::SetValor(std::size_t linha, std::size_t coluna, db::Value
   linhas_.at(linha).at(coluna) = std::move(valor);
 }
 
+void TDataSetPesquisa::AcrescentarLinha(std::vector<db::Value> valores) {
+  if (estado_ == TDataSetState::dsInactive) {
+    throw std::logic_error("TDataSetPesquisa.AcrescentarLinha: the dataset is closed");
+  }
+  valores.resize(colunas_.size());
+  linhas_.push_back(std::move(valores));
+}
+
 void TDataSetPesquisa::Next() {
   if (cursor_ < linhas_.size()) {
     ++cursor_;

@@ -85,6 +85,10 @@ class TDataSetPesquisa : public TObjetoComClasse {
   const db::Value& Valor(std::size_t linha, std::size_t coluna) const;
   // Changes the value at once (nothing is written to the database).
   void SetValor(std::size_t linha, std::size_t coluna, db::Value valor);
+  // Appends a row after the result's, its values in column order (missing
+  // ones NULL, extra ones dropped); nothing reaches the database. Throws
+  // std::logic_error while the dataset is closed.
+  void AcrescentarLinha(std::vector<db::Value> valores);
 
   // The cursor.
   void First() { cursor_ = 0; }

@@ -61,6 +61,15 @@ struct TDadosDialogoPesquisa {
   // translation component, or a ButtonCadastroClick handler.
   bool BotaoCadastroVisivel = false;
   TVXLinguas* VXLinguas = nullptr;  // not owned; none: nothing is translated
+  // In multi-selection, the rows picked before (the component's
+  // Selecionados) are ticked in every search, and a picked code that a
+  // search does not show stays picked as a ticked row of its own
+  // (TEscolhaMantida). Off: every search starts with nothing ticked.
+  bool MarcarSelecionados = false;
+  TSelecionados Selecionados;
+  // The preselected variant is searched with an empty value as the dialog
+  // opens (when that value is allowed).
+  bool PesquisarAoAbrir = false;
 };
 
 struct TResultadoDialogoPesquisa {

@@ -405,6 +405,11 @@ bool TPesquisar::Exec(const std::vector<std::string>& parametros,
     dados.BotaoCadastroVisivel =
         (codigoRotina_ != 0 && vxLinguas_ != nullptr) || static_cast<bool>(ButtonCadastroClick);
     dados.VXLinguas = vxLinguas_;
+    dados.MarcarSelecionados = multiSelecao_ && marcarSelecionados_;
+    if (dados.MarcarSelecionados) {
+      dados.Selecionados = selecionados_;
+    }
+    dados.PesquisarAoAbrir = pesquisarAoAbrir_;
     dialogo->Preparar(dados);
 
     TExibindo exibindo(exibindoForm_);

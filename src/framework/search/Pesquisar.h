@@ -159,6 +159,17 @@ class TPesquisar {
   void SetCodigoRotina(int codigo) { codigoRotina_ = codigo; }
   bool MultiSelecao() const { return multiSelecao_; }
   void SetMultiSelecao(bool valor) { multiSelecao_ = valor; }
+  // With MultiSelecao, the dialog opens on the rows picked before
+  // (Selecionados): every search ticks them, and a picked code that no
+  // search shows stays picked, as a ticked row of its own, so confirming
+  // never loses it. False (the default): every search starts unticked and
+  // confirming keeps only what was ticked.
+  bool MarcarSelecionados() const { return marcarSelecionados_; }
+  void SetMarcarSelecionados(bool valor) { marcarSelecionados_ = valor; }
+  // The dialog searches its preselected variant with an empty value as it
+  // opens (when KeyNull allows it). False (the default): it opens empty.
+  bool PesquisarAoAbrir() const { return pesquisarAoAbrir_; }
+  void SetPesquisarAoAbrir(bool valor) { pesquisarAoAbrir_ = valor; }
   // Extra conditions added with AddWhere.
   std::vector<std::string>& SQLWhere() { return sqlWhere_; }
 
@@ -274,6 +285,8 @@ class TPesquisar {
   bool exibindoForm_ = false;
   int codigoRotina_ = 0;
   bool multiSelecao_ = false;
+  bool marcarSelecionados_ = false;
+  bool pesquisarAoAbrir_ = false;
   std::vector<std::string> sqlWhere_;
   std::vector<std::string> sqlParse_;
   TSelecionados selecionados_;

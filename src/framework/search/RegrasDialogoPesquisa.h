@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx::framework {
 
@@ -29,6 +30,8 @@ struct TMensagensDialogoPesquisa {
       "Por favor, informe um valor para iniciar a pesquisa.";
   static constexpr std::string_view kLimiteSelecao = "O limite para seleção é de 10.000 registros.";
   static constexpr std::string_view kErroPesquisa = "Erro ao executar o comando SQL.";
+  // The description of a picked code kept without one (TEscolhaMantida).
+  static constexpr std::string_view kCodigoMantido = "(não encontrado na pesquisa)";
   static constexpr std::string_view kOwnerInvalido =
       "Sr. programador, Create do TfrmPesquisar deve receber um TPesquisar como parâmetro.";
 };
@@ -53,5 +56,40 @@ struct TConfirmacao {
   TSelecionados Selecionados;
 };
 TConfirmacao Confirmar(TDataSetPesquisa& dataSet, bool multiSelecao);
+
+// The picked codes a multi-selection dialog keeps from search to search,
+// each with its description, in the order they were picked. The rows a
+// search shows decide for their own codes (ticked: picked, unticked: not);
+// a picked code that a search does not show stays picked, and is shown as a
+// ticked row of its own appended to the result, so confirming keeps it.
+// Codes are compared by their text (TextoDoValor, trimmed).
+class TEscolhaMantida {
+ public:
+  TEscolhaMantida() = default;
+  // The rows picked before the dialog opened (Campo1 codes, Campo2
+  // descriptions).
+  explicit TEscolhaMantida(const TSelecionados& selecionados);
+
+  // Before a new search: reads the ticks of the rows the dataset holds.
+  void Colher(const TDataSetPesquisa& dataSet);
+  // After a search: ticks the rows whose code is picked and appends a
+  // ticked row (code, description) for each picked code the result does not
+  // hold; its description is the known one, or `semDescricao` when the code
+  // was never shown with one. Returns how many rows were appended. A
+  // dataset without the check column is left alone.
+  std::size_t Aplicar(TDataSetPesquisa& dataSet, std::string_view semDescricao) const;
+
+  std::size_t Total() const { return codigos_.size(); }
+  // The picked codes' texts, in order.
+  std::vector<std::string> Codigos() const;
+
+ private:
+  struct TCodigo {
+    std::string Texto;
+    db::Value Valor;
+    db::Value Descricao;  // none: never shown with one
+  };
+  std::vector<TCodigo> codigos_;
+};
 
 }  // namespace vx::framework

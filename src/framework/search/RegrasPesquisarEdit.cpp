@@ -156,14 +156,37 @@ TEscolhaMultipla MontarEscolhaMultipla(const TSelecionados& selecionados) {
   return escolha;
 }
 
-TTeclaEdit TeclaPressionada(TTipoEntrada tipo, std::string_view texto, char32_t tecla) {
+TTeclaEdit TeclaPressionada(TTipoEntrada tipo, std::string_view texto, char32_t tecla,
+                            bool aceitaLista) {
   TTeclaEdit resultado;
   if (tipo != TTipoEntrada::tpInteger) {
     return resultado;
   }
   resultado.EsvaziarTexto = texto == kTextoMultiplos;
-  resultado.Aceita = tecla == 8 || tecla == 13 || (tecla >= U'0' && tecla <= U'9');
+  resultado.Aceita = tecla == 8 || tecla == 13 || (tecla >= U'0' && tecla <= U'9') ||
+                     (aceitaLista && (tecla == U',' || tecla == U';'));
   return resultado;
+}
+
+bool EhListaDeCodigos(std::string_view texto) {
+  return texto.find_first_of(",;") != std::string_view::npos;
+}
+
+std::vector<std::string> CodigosDaLista(std::string_view texto) {
+  std::vector<std::string> codigos;
+  std::size_t inicio = 0;
+  while (inicio <= texto.size()) {
+    std::size_t fim = texto.find_first_of(",;", inicio);
+    if (fim == std::string_view::npos) {
+      fim = texto.size();
+    }
+    std::string codigo(TrimBlanks(texto.substr(inicio, fim - inicio)));
+    if (!codigo.empty() && std::find(codigos.begin(), codigos.end(), codigo) == codigos.end()) {
+      codigos.push_back(std::move(codigo));
+    }
+    inicio = fim + 1;
+  }
+  return codigos;
 }
 
 TValorEdit ValorEdit(TTipoEntrada tipo, std::string_view texto) {

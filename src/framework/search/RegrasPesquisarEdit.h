@@ -43,6 +43,10 @@ struct TPadroesPesquisarEdit {
   static constexpr std::string_view kTextHintEdit = "Código";
   static constexpr std::string_view kHintBotao = "Pressione aqui para iniciar a pesquisa";
   static constexpr std::string_view kMsgNaoEncontrado = "Registro não encontrado!";
+  // A typed list of codes with codes the search does not find (they follow,
+  // joined by ", ").
+  static constexpr std::string_view kMsgCodigosNaoEncontrados =
+      "Códigos não encontrados: %s. Corrija a lista digitada ou esvazie o campo.";
 };
 
 // ---- the IN clause ----
@@ -91,8 +95,19 @@ struct TTeclaEdit {
 };
 // A key pressed in the edit (the character it types; backspace 8, Enter 13).
 // A tpInteger edit takes only backspace, Enter and the digits, and empties a
-// "MULTIPLOS" text at the first key; a tpString edit takes every key.
-TTeclaEdit TeclaPressionada(TTipoEntrada tipo, std::string_view texto, char32_t tecla);
+// "MULTIPLOS" text at the first key; a tpString edit takes every key. An
+// edit that takes typed lists of codes (`aceitaLista`) also takes "," and
+// ";" in a tpInteger edit.
+TTeclaEdit TeclaPressionada(TTipoEntrada tipo, std::string_view texto, char32_t tecla,
+                            bool aceitaLista = false);
+
+// ---- typed lists of codes ----
+
+// The text is a list of codes: it holds "," or ";".
+bool EhListaDeCodigos(std::string_view texto);
+// The codes of a typed list, split at "," and ";", each trimmed, empty ones
+// dropped, a repeated code kept once where it first stands.
+std::vector<std::string> CodigosDaLista(std::string_view texto);
 
 // The edit's Value: the whole number of the text for tpInteger (0 when it
 // is not one: blanks before it and a sign allowed, 32 bits); the text
