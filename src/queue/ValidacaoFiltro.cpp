@@ -27,6 +27,24 @@ std::string_view NomeDoCodigo(TValidacaoFiltro::Codigo tipo) {
   return "code";
 }
 
+// The kind of code in the Portuguese texts: "de filial", "de filiais".
+struct TNomePortugues {
+  const char* um;
+  const char* lista;
+};
+
+TNomePortugues NomePortugues(TValidacaoFiltro::Codigo tipo) {
+  switch (tipo) {
+    case TValidacaoFiltro::Codigo::Filial:
+      return {"de filial", "de filiais"};
+    case TValidacaoFiltro::Codigo::Veiculo:
+      return {"de veículo", "de veículos"};
+    case TValidacaoFiltro::Codigo::Cfop:
+      return {"de CFOP", "de CFOP"};
+  }
+  return {"", ""};
+}
+
 std::vector<std::string> Separar(std::string_view lista) {
   std::vector<std::string> partes;
   std::size_t inicio = 0;
@@ -57,25 +75,33 @@ std::string Texto(double numero) {
 
 void TValidacaoFiltro::CodigoValido(Codigo tipo, std::string_view codigo) {
   const std::string nome(NomeDoCodigo(tipo));
+  const TNomePortugues pt = NomePortugues(tipo);
+  const std::string texto(codigo);
   if (codigo.empty()) {
-    throw EEntradaInvalida(nome + " list holds an empty code");
+    throw EEntradaInvalida(nome + " list holds an empty code",
+                           std::string("A lista ") + pt.lista + " tem um código vazio.", {});
   }
   const bool alfanumerico = tipo == Codigo::Filial;
   for (const unsigned char c : codigo) {
     if (alfanumerico ? !std::isalnum(c) : !std::isdigit(c)) {
-      throw EEntradaInvalida(nome + " code \"" + std::string(codigo) + "\" must hold " +
-                             (alfanumerico ? "letters and digits" : "digits") + " only");
+      throw EEntradaInvalida(nome + " code \"" + texto + "\" must hold " +
+                                 (alfanumerico ? "letters and digits" : "digits") + " only",
+                             std::string("O código ") + pt.um + " \"%s\" deve ter apenas " +
+                                 (alfanumerico ? "letras e dígitos." : "dígitos."),
+                             {texto});
     }
   }
   if (tipo == Codigo::Filial && codigo.size() > 2) {
-    throw EEntradaInvalida("branch code \"" + std::string(codigo) +
-                           "\" is longer than 2 characters");
+    throw EEntradaInvalida("branch code \"" + texto + "\" is longer than 2 characters",
+                           "O código de filial \"%s\" tem mais de 2 caracteres.", {texto});
   }
   if (tipo == Codigo::Cfop && codigo.size() != 4) {
-    throw EEntradaInvalida("CFOP code \"" + std::string(codigo) + "\" must have 4 digits");
+    throw EEntradaInvalida("CFOP code \"" + texto + "\" must have 4 digits",
+                           "O código de CFOP \"%s\" deve ter 4 dígitos.", {texto});
   }
   if (tipo == Codigo::Veiculo && codigo.size() > 10) {
-    throw EEntradaInvalida("vehicle code \"" + std::string(codigo) + "\" is longer than 10 digits");
+    throw EEntradaInvalida("vehicle code \"" + texto + "\" is longer than 10 digits",
+                           "O código de veículo \"%s\" tem mais de 10 dígitos.", {texto});
   }
 }
 
@@ -100,8 +126,11 @@ TValidacaoFiltro::Escolha TValidacaoFiltro::Codigos(Codigo tipo, std::string_vie
     escolha.descricao = Juntar(codigos);
   }
   if (escolha.descricao.size() > kLarguraCodigos) {
-    throw EEntradaInvalida(std::string(NomeDoCodigo(tipo)) + " list is longer than " +
-                           std::to_string(kLarguraCodigos) + " characters");
+    throw EEntradaInvalida(
+        std::string(NomeDoCodigo(tipo)) + " list is longer than " +
+            std::to_string(kLarguraCodigos) + " characters",
+        std::string("A lista ") + NomePortugues(tipo).lista + " tem mais de %s caracteres.",
+        {std::to_string(kLarguraCodigos)});
   }
   return escolha;
 }
@@ -131,8 +160,10 @@ std::string TValidacaoFiltro::Flag(std::string_view campo, std::string_view text
   if (valor == "n" || valor == "no" || valor == "nao" || valor == "não") {
     return "N";
   }
-  throw EEntradaInvalida(std::string(campo) + " \"" + std::string(texto) +
-                         "\" must be S or N (yes or no)");
+  throw EEntradaInvalida(
+      std::string(campo) + " \"" + std::string(texto) + "\" must be S or N (yes or no)",
+      "O valor \"%s\" de %s deve ser S ou N (sim ou não).",
+      {std::string(texto), std::string(campo)});
 }
 
 double TValidacaoFiltro::Numero(std::string_view campo, std::string_view texto) {
@@ -143,7 +174,9 @@ double TValidacaoFiltro::Numero(std::string_view campo, std::string_view texto) 
       valor.find_first_not_of("0123456789") != std::string_view::npos ||
       std::from_chars(valor.data(), fim, numero).ptr != fim) {
     throw EEntradaInvalida(std::string(campo) + " \"" + std::string(texto) +
-                           "\" is not a whole number from 0 to 9999999999");
+                               "\" is not a whole number from 0 to 9999999999",
+                           "O valor \"%s\" de %s não é um número inteiro de 0 a 9999999999.",
+                           {std::string(texto), std::string(campo)});
   }
   return static_cast<double>(numero);
 }
@@ -151,16 +184,19 @@ double TValidacaoFiltro::Numero(std::string_view campo, std::string_view texto) 
 void TValidacaoFiltro::EscolhaValida(Codigo tipo, const std::string& id,
                                      const std::string& descricao) {
   const std::string nome(NomeDoCodigo(tipo));
+  const std::string lista(NomePortugues(tipo).lista);
   if (id.size() > kLarguraCodigos || descricao.size() > kLarguraCodigos) {
-    throw EEntradaInvalida(nome + " choice is longer than " + std::to_string(kLarguraCodigos) +
-                           " characters");
+    throw EEntradaInvalida(
+        nome + " choice is longer than " + std::to_string(kLarguraCodigos) + " characters",
+        "A escolha " + lista + " tem mais de %s caracteres.", {std::to_string(kLarguraCodigos)});
   }
   if (id.empty() || (tipo == Codigo::Filial && id == "99")) {
     return;
   }
   if (id == kMultiplos) {
     if (TrimBlanks(descricao).empty()) {
-      throw EEntradaInvalida(nome + " choice MULTIPLOS names no codes");
+      throw EEntradaInvalida(nome + " choice MULTIPLOS names no codes",
+                             "A escolha MULTIPLOS " + lista + " não traz nenhum código.", {});
     }
     for (const auto& codigo : Separar(descricao)) {
       CodigoValido(tipo, codigo);
@@ -169,51 +205,74 @@ void TValidacaoFiltro::EscolhaValida(Codigo tipo, const std::string& id,
   }
   CodigoValido(tipo, id);
   if (TemCaractereDeControle(descricao)) {
-    throw EEntradaInvalida(nome + " description must not contain control characters");
+    throw EEntradaInvalida(
+        nome + " description must not contain control characters",
+        "A descrição da escolha " + lista + " não pode conter caracteres de controle.", {});
   }
 }
 
 void TValidacaoFiltro::Filtro(const TAtemAverbacaoFiltroModel& filtro) {
-  const std::pair<const char*, const std::string*> flags[] = {
-      {"cancelled", &filtro.EnviarNotasCanceladas()},
-      {"simple-remittance", &filtro.EnviarSimplesRemessa()},
-      {"nfe", &filtro.TipoAverbacaoNfe()},
-      {"cte", &filtro.TipoAverbacaoCte()},
-      {"freight-cif", &filtro.FreteDespachoCif()},
-      {"freight-fob", &filtro.FreteDespachoFob()},
-      {"freight-third-party", &filtro.FreteDespachoTerceiros()},
-      {"freight-sender", &filtro.FreteDespachoRemetente()},
-      {"freight-recipient", &filtro.FreteDespachoDestinatario()},
-      {"freight-none", &filtro.FreteDespachoSemTransporte()},
+  struct TMarca {
+    const char* campo;
+    const char* portugues;
+    const std::string* valor;
   };
-  for (const auto& [campo, valor] : flags) {
+  const TMarca flags[] = {
+      {"cancelled", "Enviar notas canceladas", &filtro.EnviarNotasCanceladas()},
+      {"simple-remittance", "Enviar simples remessa", &filtro.EnviarSimplesRemessa()},
+      {"nfe", "NF-e", &filtro.TipoAverbacaoNfe()},
+      {"cte", "CT-e", &filtro.TipoAverbacaoCte()},
+      {"freight-cif", "Frete CIF", &filtro.FreteDespachoCif()},
+      {"freight-fob", "Frete FOB", &filtro.FreteDespachoFob()},
+      {"freight-third-party", "Frete de terceiros", &filtro.FreteDespachoTerceiros()},
+      {"freight-sender", "Frete do remetente", &filtro.FreteDespachoRemetente()},
+      {"freight-recipient", "Frete do destinatário", &filtro.FreteDespachoDestinatario()},
+      {"freight-none", "Sem transporte", &filtro.FreteDespachoSemTransporte()},
+  };
+  for (const auto& [campo, portugues, valor] : flags) {
     // Empty is what a new model holds: no, as every reader takes it.
     if (*valor != "S" && *valor != "N" && !valor->empty()) {
-      throw EEntradaInvalida(std::string(campo) + " \"" + *valor + "\" must be S or N");
+      throw EEntradaInvalida(
+          std::string(campo) + " \"" + *valor + "\" must be S or N",
+          std::string("A marca \"") + portugues + "\" do filtro guarda \"%s\", e deve ser S ou N.",
+          {*valor});
     }
   }
   EscolhaValida(Codigo::Filial, filtro.FilialId(), filtro.FilialDescricao());
   EscolhaValida(Codigo::Veiculo, filtro.VeiculoId(), filtro.VeiculoDescricao());
   EscolhaValida(Codigo::Cfop, filtro.CfopId(), filtro.CfopDescricao());
 
-  const std::pair<const char*, double> numeros[] = {
-      {"invoice-from", filtro.NumNotaInicial()}, {"invoice-to", filtro.NumNotaFinal()},
-      {"load-from", filtro.NumCarInicial()},     {"load-to", filtro.NumCarFinal()},
-      {"transaction", filtro.NumTransVenda()},
+  struct TNumero {
+    const char* campo;
+    const char* portugues;
+    double valor;
   };
-  for (const auto& [campo, valor] : numeros) {
+  const TNumero numeros[] = {
+      {"invoice-from", "A nota inicial", filtro.NumNotaInicial()},
+      {"invoice-to", "A nota final", filtro.NumNotaFinal()},
+      {"load-from", "O carregamento inicial", filtro.NumCarInicial()},
+      {"load-to", "O carregamento final", filtro.NumCarFinal()},
+      {"transaction", "A transação", filtro.NumTransVenda()},
+  };
+  for (const auto& [campo, portugues, valor] : numeros) {
     if (!(valor >= 0 && valor <= TAtemAverbacaoFiltroModel::kNumeroMaximo) ||
         std::floor(valor) != valor) {
-      throw EEntradaInvalida(std::string(campo) + " is not a whole number from 0 to 9999999999");
+      throw EEntradaInvalida(
+          std::string(campo) + " is not a whole number from 0 to 9999999999",
+          std::string(portugues) + " do filtro não é um número inteiro de 0 a 9999999999.", {});
     }
   }
   if (filtro.NumNotaInicial() > filtro.NumNotaFinal()) {
     throw EEntradaInvalida("invoice-from " + Texto(filtro.NumNotaInicial()) +
-                           " is greater than invoice-to " + Texto(filtro.NumNotaFinal()));
+                               " is greater than invoice-to " + Texto(filtro.NumNotaFinal()),
+                           "A nota inicial %s é maior do que a nota final %s.",
+                           {Texto(filtro.NumNotaInicial()), Texto(filtro.NumNotaFinal())});
   }
   if (filtro.NumCarInicial() > filtro.NumCarFinal()) {
     throw EEntradaInvalida("load-from " + Texto(filtro.NumCarInicial()) +
-                           " is greater than load-to " + Texto(filtro.NumCarFinal()));
+                               " is greater than load-to " + Texto(filtro.NumCarFinal()),
+                           "O carregamento inicial %s é maior do que o carregamento final %s.",
+                           {Texto(filtro.NumCarInicial()), Texto(filtro.NumCarFinal())});
   }
 }
 

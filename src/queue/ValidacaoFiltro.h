@@ -11,7 +11,9 @@ namespace vx {
 
 // The rules for what may be stored as the saved filter, shared by every front
 // end that maintains it (the operator command, the desk routine). Failures
-// throw EEntradaInvalida with one line naming the field.
+// throw EEntradaInvalida with one line naming the field, in English and as a
+// Portuguese model with its parameters. Flag and Numero name the field as
+// the caller gives it, in both.
 class TValidacaoFiltro {
  public:
   // FILIALID, VEICULOID, CFOPID and their descriptions are VARCHAR2(100).

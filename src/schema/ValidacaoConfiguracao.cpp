@@ -41,6 +41,12 @@ std::string Unidade(const db::ColumnWidth& largura) {
   return largura.unit == db::ColumnWidth::Unit::Bytes ? " bytes" : " characters";
 }
 
+constexpr TValidacaoConfiguracao::Campo kEndereco{"address", "O endereço do serviço AT&M"};
+constexpr TValidacaoConfiguracao::Campo kUsuario{"user", "O usuário"};
+constexpr TValidacaoConfiguracao::Campo kSenha{"password", "A senha"};
+constexpr TValidacaoConfiguracao::Campo kCodFilial{"branch code", "O código da filial"};
+constexpr TValidacaoConfiguracao::Campo kCodAtem{"AT&M code", "O código AT&M"};
+
 }  // namespace
 
 bool TemCaractereDeControle(std::string_view texto) {
@@ -64,13 +70,23 @@ db::ColumnWidth TValidacaoConfiguracao::LarguraFilial(std::string_view coluna) c
   return Procurar(flargurasFilial, LargurasFilialPadrao(), coluna);
 }
 
-void TValidacaoConfiguracao::Caber(std::string_view campo, std::string_view valor,
+void TValidacaoConfiguracao::Caber(Campo campo, std::string_view valor,
                                    const db::ColumnWidth& largura, bool mostrarValor) {
   if (largura.size != 0 && largura.Cut(valor).size() != valor.size()) {
-    throw EEntradaInvalida(std::string(campo) +
-                           (mostrarValor ? " \"" + std::string(valor) + "\"" : std::string()) +
-                           " is longer than its column allows (" + std::to_string(largura.size) +
-                           Unidade(largura) + ")");
+    std::vector<std::string> parametros;
+    if (mostrarValor) {
+      parametros.emplace_back(valor);
+    }
+    parametros.push_back(std::to_string(largura.size));
+    throw EEntradaInvalida(
+        std::string(campo.ingles) +
+            (mostrarValor ? " \"" + std::string(valor) + "\"" : std::string()) +
+            " is longer than its column allows (" + std::to_string(largura.size) +
+            Unidade(largura) + ")",
+        std::string(campo.portugues) + (mostrarValor ? " \"%s\"" : "") +
+            " é maior do que a coluna permite (%s " +
+            (largura.unit == db::ColumnWidth::Unit::Bytes ? "bytes" : "caracteres") + ").",
+        std::move(parametros));
   }
 }
 
@@ -79,7 +95,9 @@ void TValidacaoConfiguracao::EnderecoWebService(std::string_view endereco) const
     return;
   }
   if (TemCaractereDeControle(endereco) || endereco.find(' ') != std::string_view::npos) {
-    throw EEntradaInvalida("address must not contain blanks or control characters");
+    throw EEntradaInvalida(
+        "address must not contain blanks or control characters",
+        "O endereço do serviço AT&M não pode conter espaços nem caracteres de controle.", {});
   }
   std::string_view resto;
   const std::string minusculo = AsciiLower(endereco.substr(0, 8));
@@ -88,8 +106,10 @@ void TValidacaoConfiguracao::EnderecoWebService(std::string_view endereco) const
   } else if (minusculo.rfind("https://", 0) == 0) {
     resto = endereco.substr(8);
   } else {
-    throw EEntradaInvalida("address \"" + std::string(endereco) +
-                           "\" is not an http:// or https:// URL");
+    throw EEntradaInvalida(
+        "address \"" + std::string(endereco) + "\" is not an http:// or https:// URL",
+        "O endereço do serviço AT&M \"%s\" não começa por http:// nem por https://.",
+        {std::string(endereco)});
   }
   std::string_view autoridade = resto.substr(0, resto.find_first_of("/?#"));
   if (const auto arroba = autoridade.rfind('@'); arroba != std::string_view::npos) {
@@ -103,23 +123,27 @@ void TValidacaoConfiguracao::EnderecoWebService(std::string_view endereco) const
     host = host.substr(0, host.find(':'));
   }
   if (host.empty()) {
-    throw EEntradaInvalida("address \"" + std::string(endereco) + "\" names no host");
+    throw EEntradaInvalida("address \"" + std::string(endereco) + "\" names no host",
+                           "O endereço do serviço AT&M \"%s\" não indica o servidor.",
+                           {std::string(endereco)});
   }
-  Caber("address", endereco, Largura("ENDERCOWEBSERVICE"));
+  Caber(kEndereco, endereco, Largura("ENDERCOWEBSERVICE"));
 }
 
 void TValidacaoConfiguracao::UsuarioWebService(std::string_view usuario) const {
   if (TemCaractereDeControle(usuario)) {
-    throw EEntradaInvalida("user must not contain control characters");
+    throw EEntradaInvalida("user must not contain control characters",
+                           "O usuário não pode conter caracteres de controle.", {});
   }
-  Caber("user", usuario, Largura("USUARIOWEBSERVICE"));
+  Caber(kUsuario, usuario, Largura("USUARIOWEBSERVICE"));
 }
 
 void TValidacaoConfiguracao::SenhaWebService(std::string_view senha) const {
   if (TemCaractereDeControle(senha)) {
-    throw EEntradaInvalida("password must not contain control characters");
+    throw EEntradaInvalida("password must not contain control characters",
+                           "A senha não pode conter caracteres de controle.", {});
   }
-  Caber("password", senha, Largura("SENHAWEBSERVICE"), false);
+  Caber(kSenha, senha, Largura("SENHAWEBSERVICE"), false);
 }
 
 std::uint32_t TValidacaoConfiguracao::IntervaloSincronismo(std::string_view texto) {
@@ -130,8 +154,10 @@ std::uint32_t TValidacaoConfiguracao::IntervaloSincronismo(std::string_view text
   if (!digitos || std::from_chars(texto.data(), fim, minutos).ptr != fim ||
       minutos > kIntervaloMaximo) {
     throw EEntradaInvalida("interval \"" + std::string(texto) +
-                           "\" is not a whole number of minutes from 0 to " +
-                           std::to_string(kIntervaloMaximo));
+                               "\" is not a whole number of minutes from 0 to " +
+                               std::to_string(kIntervaloMaximo),
+                           "O intervalo \"%s\" não é um número inteiro de minutos de 0 a %s.",
+                           {std::string(texto), std::to_string(kIntervaloMaximo)});
   }
   return static_cast<std::uint32_t>(minutos);
 }
@@ -139,8 +165,10 @@ std::uint32_t TValidacaoConfiguracao::IntervaloSincronismo(std::string_view text
 void TValidacaoConfiguracao::IntervaloSincronismo(std::uint32_t minutos) const {
   if (minutos > kIntervaloMaximo) {
     throw EEntradaInvalida("interval " + std::to_string(minutos) +
-                           " is not a whole number of minutes from 0 to " +
-                           std::to_string(kIntervaloMaximo));
+                               " is not a whole number of minutes from 0 to " +
+                               std::to_string(kIntervaloMaximo),
+                           "O intervalo %s não é um número inteiro de minutos de 0 a %s.",
+                           {std::to_string(minutos), std::to_string(kIntervaloMaximo)});
   }
 }
 
@@ -153,25 +181,27 @@ void TValidacaoConfiguracao::Configuracao(const TAtemConfiguracaoModel& config) 
 
 void TValidacaoConfiguracao::CodFilial(std::string_view codFilial) const {
   if (codFilial.empty()) {
-    throw EEntradaInvalida("branch code is empty");
+    throw EEntradaInvalida("branch code is empty", "O código da filial está vazio.", {});
   }
   for (const unsigned char c : codFilial) {
     if (!std::isalnum(c)) {
-      throw EEntradaInvalida("branch code \"" + std::string(codFilial) +
-                             "\" must hold letters and digits only");
+      throw EEntradaInvalida(
+          "branch code \"" + std::string(codFilial) + "\" must hold letters and digits only",
+          "O código da filial \"%s\" deve ter apenas letras e dígitos.", {std::string(codFilial)});
     }
   }
-  Caber("branch code", codFilial, LarguraFilial("CODFILIAL"));
+  Caber(kCodFilial, codFilial, LarguraFilial("CODFILIAL"));
 }
 
 void TValidacaoConfiguracao::CodAtem(std::string_view codAtem) const {
   if (TrimBlanks(codAtem).empty()) {
-    throw EEntradaInvalida("AT&M code is empty");
+    throw EEntradaInvalida("AT&M code is empty", "O código AT&M está vazio.", {});
   }
   if (TemCaractereDeControle(codAtem)) {
-    throw EEntradaInvalida("AT&M code must not contain control characters");
+    throw EEntradaInvalida("AT&M code must not contain control characters",
+                           "O código AT&M não pode conter caracteres de controle.", {});
   }
-  Caber("AT&M code", codAtem, LarguraFilial("CODATEM"));
+  Caber(kCodAtem, codAtem, LarguraFilial("CODATEM"));
 }
 
 void TValidacaoConfiguracao::ConfiguracaoFilial(const TAtemConfiguracaoFilialModel& filial) const {

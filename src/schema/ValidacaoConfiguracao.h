@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ColumnWidths.h"
+#include "platform/MensagemTraduzivel.h"
 #include "schema/AtemConfiguracaoFilialModel.h"
 #include "schema/AtemConfiguracaoModel.h"
 
@@ -8,15 +9,26 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
 // A value an operator typed that cannot be stored. The message is one line
 // that names the value's field and what is wrong, and never repeats a
-// password.
-class EEntradaInvalida : public std::invalid_argument {
+// password: what() in English (the operator command's words), and the same
+// in Portuguese as a model with its parameters, for the routines to show
+// through their translation.
+class EEntradaInvalida : public std::invalid_argument, public TMensagemTraduzivel {
  public:
-  using std::invalid_argument::invalid_argument;
+  EEntradaInvalida(const std::string& ingles, std::string modelo,
+                   std::vector<std::string> parametros)
+      : std::invalid_argument(ingles),
+        TMensagemTraduzivel(std::move(modelo), std::move(parametros)) {}
+  // English only: the operator command's own refusals, never shown by a
+  // routine.
+  explicit EEntradaInvalida(const std::string& ingles)
+      : std::invalid_argument(ingles), TMensagemTraduzivel("%s", {ingles}) {}
 };
 
 // The rules for what may be written into the configuration row and the
@@ -29,6 +41,13 @@ class TValidacaoConfiguracao {
  public:
   // INTERVALOSINCRONISMO is NUMBER(6,0): at most 999999 minutes.
   static constexpr std::uint32_t kIntervaloMaximo = 999999;
+
+  // A field's name in the operator command's English and, with its
+  // article and capital, in Portuguese ("O usuário").
+  struct Campo {
+    const char* ingles;
+    const char* portugues;
+  };
 
   explicit TValidacaoConfiguracao(db::ColumnWidths larguras = {},
                                   db::ColumnWidths largurasFilial = {});
@@ -54,7 +73,7 @@ class TValidacaoConfiguracao {
   void ConfiguracaoFilial(const TAtemConfiguracaoFilialModel& filial) const;
 
  private:
-  static void Caber(std::string_view campo, std::string_view valor, const db::ColumnWidth& largura,
+  static void Caber(Campo campo, std::string_view valor, const db::ColumnWidth& largura,
                     bool mostrarValor = true);
   db::ColumnWidth Largura(std::string_view coluna) const;
   db::ColumnWidth LarguraFilial(std::string_view coluna) const;
