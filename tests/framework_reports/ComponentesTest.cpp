@@ -346,16 +346,6 @@ TEST_F(ComponentesTest, DirectSettersChangeOnlyTheirComponentsProperty) {
        [](const TComponenteRelatorio& c) { TRelatorio::SetCompWidth(c, 50); },
        {},
        0},
-      {"no visibility",
-       "lblTitulo",
-       [](const TComponenteRelatorio& c) { TRelatorio::SetCompVisivel(c, false); },
-       {},
-       0},
-      {"no display format",
-       "fldDoc",
-       [](const TComponenteRelatorio& c) { TRelatorio::SetCompMascara(c, "#,##0.00"); },
-       {},
-       0},
       {"a missing component",
        "nada",
        [](const TComponenteRelatorio& c) { TRelatorio::SetCompHeight(c, 10); },
@@ -386,9 +376,188 @@ TEST_F(ComponentesTest, SetValuesAreReadBackByTheGetters) {
   EXPECT_DOUBLE_EQ(TRelatorio::GetCompWidth(Comp("lblTitulo")), 100.5);
   EXPECT_DOUBLE_EQ(TRelatorio::GetCompHeight(Comp("lblTitulo")), 22);
   EXPECT_DOUBLE_EQ(TRelatorio::GetCompHeight(Comp("group-footer")), 33);
-  // Visibility is not stored: the component stays visible.
+  // Visibility is stored and read back; the other components keep theirs.
   TRelatorio::SetCompVisivel(Comp("lblTitulo"), false);
+  EXPECT_FALSE(TRelatorio::GetCompVisivel(Comp("lblTitulo")));
+  EXPECT_TRUE(TRelatorio::GetCompVisivel(Comp("fldDoc")));
+  TRelatorio::SetCompVisivel(Comp("detail"), false);  // the label named so comes first
+  EXPECT_FALSE(TRelatorio::GetCompVisivel(Comp("detail")));
+  TRelatorio::SetCompVisivel(Comp("lblTitulo"), true);
   EXPECT_TRUE(TRelatorio::GetCompVisivel(Comp("lblTitulo")));
+  // A layout written with the mark reads as hidden.
+  TRelatorioLayout escrito{relatorio.layout};
+  EXPECT_FALSE(TRelatorio::GetCompVisivel({&escrito, "detail"}));
+  EXPECT_TRUE(TRelatorio::GetCompVisivel({&escrito, "lblTitulo"}));
+}
+
+TEST_F(ComponentesTest, VisibilityAndMasksAreMarkedOnTheirComponents) {
+  using TSetter = std::function<void(TRelatorioImprimivel&)>;
+  const QString ns = QStringLiteral("urn:vexmar:relatorio");
+  struct Caso {
+    const char* descricao;
+    TSetter setter;
+    std::map<std::string, QString> mudancas;  // "tag name attribute" → new value
+  };
+  const std::vector<Caso> casos = {
+      {"a label hidden",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompVisivel({&r, "lblTitulo"}, false);
+       },
+       {{"report:label lblTitulo vx:visivel", QStringLiteral("0")},
+        {"report:label lblTitulo xmlns:vx", ns}}},
+      {"a section hidden",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompVisivel({&r, "group-footer"}, false);
+       },
+       {{"report:section group-footer vx:visivel", QStringLiteral("0")},
+        {"report:section group-footer xmlns:vx", ns}}},
+      {"a line hidden",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompVisivel({&r, "linha"}, false);
+       },
+       {{"report:line linha vx:visivel", QStringLiteral("0")}, {"report:line linha xmlns:vx", ns}}},
+      {"a visible component shown",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompVisivel({&r, "fldDoc"}, true);
+       },
+       {}},
+      {"a missing component hidden",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompVisivel({&r, "nada"}, false);
+       },
+       {}},
+      {"a field's mask",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompMascara({&r, "fldDoc"}, "#,##0.00");
+       },
+       {{"report:field fldDoc vx:mascara", QStringLiteral("#,##0.00")},
+        {"report:field fldDoc xmlns:vx", ns}}},
+      {"a variable's mask",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompMascara({&r, "varTotal"}, "0.000");
+       },
+       {{"report:field varTotal vx:mascara", QStringLiteral("0.000")},
+        {"report:field varTotal xmlns:vx", ns}}},
+      {"a label has no display format",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompMascara({&r, "lblTitulo"}, "0.00");
+       },
+       {}},
+      {"a missing component's mask",
+       [](TRelatorioImprimivel& r) {
+         TRelatorio::SetCompMascara({&r, "nada"}, "dd/mm/yyyy");
+       },
+       {}},
+      {"visibility of the owner's labels, fields, memos (no checkbox)",
+       [](TRelatorioImprimivel& r) { TRelatorio::SetCompVisivel(r, "x", false); },
+       {{"report:label x vx:visivel", QStringLiteral("0")},
+        {"report:label x xmlns:vx", ns},
+        {"report:field x vx:visivel", QStringLiteral("0")},
+        {"report:field x xmlns:vx", ns},
+        {"report:text x vx:visivel", QStringLiteral("0")},
+        {"report:text x xmlns:vx", ns}}},
+      {"visibility of the detail band and a label of its name",
+       [](TRelatorioImprimivel& r) { TRelatorio::SetCompVisivel(r, "detail", false); },
+       {{"report:label detail vx:visivel", QStringLiteral("0")},
+        {"report:label detail xmlns:vx", ns},
+        {"report:section detail vx:visivel", QStringLiteral("0")},
+        {"report:section detail xmlns:vx", ns}}},
+      {"mask of the owner's fields",
+       [](TRelatorioImprimivel& r) { TRelatorio::SetCompMascara(r, "x", "dd/mm/yyyy"); },
+       {{"report:field x vx:mascara", QStringLiteral("dd/mm/yyyy")},
+        {"report:field x xmlns:vx", ns}}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.descricao);
+    TRelatorioLayout rel2{LayoutComponentes()};
+    const TFoto antes = Fotografar(rel2.layout);
+    caso.setter(rel2);
+    EXPECT_EQ(Mudancas(antes, Fotografar(rel2.layout)), caso.mudancas);
+    EXPECT_EQ(rel2.cargas, caso.mudancas.empty() ? 0 : 1);
+  }
+  // Shown again, and no mask again: the marks go.
+  TRelatorioLayout rel3{LayoutComponentes()};
+  const TFoto original = Fotografar(rel3.layout);
+  TRelatorio::SetCompVisivel({&rel3, "lblTitulo"}, false);
+  TRelatorio::SetCompMascara({&rel3, "fldDoc"}, "0");
+  TRelatorio::SetCompVisivel({&rel3, "lblTitulo"}, true);
+  TRelatorio::SetCompMascara({&rel3, "fldDoc"}, "");
+  for (const auto& [chave, valor] : Mudancas(original, Fotografar(rel3.layout))) {
+    EXPECT_TRUE(chave.find("xmlns:vx") != std::string::npos)
+        << chave << " = " << valor.toStdString();
+  }
+}
+
+TEST_F(ComponentesTest, AMaskOutsideTheGrammarIsRefused) {
+  const char* const ruins[] = {"#,##0.00 R$", "0.0.0", "0.0,0",        ",.", "dd/mm/yy",
+                               "dd/mm/aaaa",  "dd1mm", "hh:mm:ss.zzz", "R$", "%d"};
+  for (const char* mascara : ruins) {
+    SCOPED_TRACE(mascara);
+    TRelatorioLayout rel2{LayoutComponentes()};
+    // Also where no component has the name: the mask is wrong all the same.
+    for (const std::string nome : {"fldDoc", "nada"}) {
+      try {
+        TRelatorio::SetCompMascara({&rel2, nome}, mascara);
+        ADD_FAILURE() << "accepted for " << nome;
+      } catch (const framework::ERelatorio& erro) {
+        EXPECT_NE(std::string(erro.what()).find(mascara), std::string::npos) << erro.what();
+        EXPECT_NE(std::string(erro.what()).find("Máscara de exibição inválida"), std::string::npos)
+            << erro.what();
+      }
+    }
+    EXPECT_THROW(TRelatorio::SetCompMascara(rel2, "x", mascara), framework::ERelatorio);
+    EXPECT_EQ(rel2.cargas, 0);
+    EXPECT_EQ(rel2.layout, LayoutComponentes());
+  }
+  // A layout carrying such a mask (written by hand) is refused when loaded.
+  std::string layout = LayoutComponentes();
+  const std::string alvo = "report:name=\"fldDoc\"";
+  layout.insert(layout.find(alvo) + alvo.size(), " vx:mascara=\"##x\"");
+  try {
+    framework::TRelatorioMotor motor(layout, ferramentas);
+    ADD_FAILURE() << "a layout with a wrong mask was loaded";
+  } catch (const framework::ERelatorio& erro) {
+    EXPECT_NE(std::string(erro.what()).find("fldDoc"), std::string::npos) << erro.what();
+    EXPECT_NE(std::string(erro.what()).find("##x"), std::string::npos) << erro.what();
+  }
+}
+
+TEST_F(ComponentesTest, SubReportsAndRegionsRaiseAndUnknownNamesStaySilent) {
+  using framework::TTipoComponente;
+  using TOperacao = std::function<void(const TComponenteRelatorio&)>;
+  const std::vector<std::pair<const char*, TOperacao>> operacoes = {
+      {"SetCompVisivel",
+       [](const TComponenteRelatorio& c) { TRelatorio::SetCompVisivel(c, false); }},
+      {"GetCompVisivel", [](const TComponenteRelatorio& c) { TRelatorio::GetCompVisivel(c); }},
+      {"SetCompHeight", [](const TComponenteRelatorio& c) { TRelatorio::SetCompHeight(c, 10); }},
+      {"SetCompTop", [](const TComponenteRelatorio& c) { TRelatorio::SetCompTop(c, 10); }},
+      {"SetCompLeft", [](const TComponenteRelatorio& c) { TRelatorio::SetCompLeft(c, 10); }},
+      {"SetCompWidth", [](const TComponenteRelatorio& c) { TRelatorio::SetCompWidth(c, 10); }},
+      {"GetCompHeight", [](const TComponenteRelatorio& c) { TRelatorio::GetCompHeight(c); }},
+      {"GetCompLeft", [](const TComponenteRelatorio& c) { TRelatorio::GetCompLeft(c); }},
+      {"GetCompWidth", [](const TComponenteRelatorio& c) { TRelatorio::GetCompWidth(c); }},
+  };
+  const std::vector<std::pair<TTipoComponente, const char*>> tipos = {
+      {TTipoComponente::SubRelatorio, "sub-relatórios"}, {TTipoComponente::Regiao, "regiões"}};
+  for (const auto& [tipo, palavra] : tipos) {
+    for (const auto& [nome, operacao] : operacoes) {
+      SCOPED_TRACE(std::string(nome) + " " + palavra);
+      // Even a name an item has: the handle says it is no item.
+      const TComponenteRelatorio componente{&relatorio, "lblTitulo", tipo};
+      try {
+        operacao(componente);
+        ADD_FAILURE() << "no error";
+      } catch (const framework::ERelatorio& erro) {
+        const std::string texto = erro.what();
+        EXPECT_NE(texto.find(nome), std::string::npos) << texto;
+        EXPECT_NE(texto.find(palavra), std::string::npos) << texto;
+        EXPECT_NE(texto.find("lblTitulo"), std::string::npos) << texto;
+      }
+      // An item of an unknown name is silent.
+      EXPECT_NO_THROW(operacao(Comp("nada")));
+    }
+  }
+  EXPECT_EQ(relatorio.cargas, 0);
 }
 
 TEST_F(ComponentesTest, OwnerFormsChangeEveryItemOfTheirClassesWithTheName) {
@@ -450,18 +619,6 @@ TEST_F(ComponentesTest, OwnerFormsChangeEveryItemOfTheirClassesWithTheName) {
        "x",
        [](TRelatorio& t, TRelatorioImprimivel& r, const std::string& n) { t.ImpToRtm(r, n, true); },
        {{"report:check x report:value", QStringLiteral("1")}}},
-      {"no visibility",
-       "x",
-       [](TRelatorio&, TRelatorioImprimivel& r, const std::string& n) {
-         TRelatorio::SetCompVisivel(r, n, false);
-       },
-       {}},
-      {"no display format",
-       "x",
-       [](TRelatorio&, TRelatorioImprimivel& r, const std::string& n) {
-         TRelatorio::SetCompMascara(r, n, "0.00");
-       },
-       {}},
       {"a name nothing has",
        "nada",
        [](TRelatorio&, TRelatorioImprimivel& r, const std::string& n) {
@@ -707,9 +864,8 @@ TEST_F(ComponentesRenderTest, TheChangesShowInTheRenderedText) {
     EXPECT_FALSE(depois.contains(QStringLiteral("nome%1").arg(i))) << todos;
   }
   EXPECT_TRUE(depois.contains(QStringLiteral("99,5"))) << todos;
-  const int primeira = depois.indexOf(QStringLiteral("primeira"));
-  ASSERT_GE(primeira, 0) << todos;
-  EXPECT_EQ(depois.indexOf(QStringLiteral("segunda"), primeira), primeira + 1) << todos;
+  // The memo's two lines, in the one box that grows to hold them.
+  EXPECT_TRUE(depois.contains(QStringLiteral("primeira\nsegunda"))) << todos;
 
   // The report prints the layout it now holds to the text device.
   relatorioMotor.SetDados(Linhas());

@@ -109,7 +109,8 @@ const CasoFuncao kCasos[] = {
     {"ProdutoCampo('3', 'DESCRICAO')", "Queijo minas 500g"},
     {"ParametroString('CON_DIRORVALIS', '')", "/var/lib/orvalis/"},
     {"ParametroString('CON_PERCJUROS', '2')", "3"},
-    {"ParametroDouble('CON_PERCJUROS', '  ')", "2.5"},
+    // A number prints with the decimal comma.
+    {"ParametroDouble('CON_PERCJUROS', '  ')", "2,5"},
     {"ParametroDouble('CON_PERCJUROS', '2') * 2", "6"},
     {"(function (d) { return d.getFullYear() + '/' + (d.getMonth() + 1) + '/' + d.getDate(); })"
      "(ParametroData('CON_DTINICIOAVERBACAO', ' '))",
@@ -152,7 +153,7 @@ TEST_P(FuncoesRelatorioTest, ABlankBranchAsksForEveryBranch) {
   EXPECT_NE(ferramentas->ParametroEmCache("CON_PERCJUROS", "99", TTipoParametro::Texto), nullptr);
   EXPECT_EQ(ferramentas->ParametroEmCache("CON_PERCJUROS", "  ", TTipoParametro::Texto), nullptr);
   EXPECT_EQ(Renderizar(QStringLiteral("ParametroDouble('CON_PERCJUROS', ' ')")),
-            QStringLiteral("2.5"));
+            QStringLiteral("2,5"));
   EXPECT_NE(ferramentas->ParametroEmCache("CON_PERCJUROS", "99", TTipoParametro::Numero), nullptr);
   EXPECT_EQ(ferramentas->ParametroEmCache("CON_PERCJUROS", " ", TTipoParametro::Numero), nullptr);
 }
@@ -245,15 +246,16 @@ TEST_P(FuncoesRelatorioTest, ConsultaSQLDrawsATableOfSeveralColumnsOrRows) {
   const QString tabela = Renderizar(
       QStringLiteral("ConsultaSQL('SELECT CODIGO AS \"COD\", RAZAOSOCIAL AS \"R\" FROM VXFILIAL "
                      "WHERE CODIGO = \\'2\\'')"));
+  // The lines the function ends with a carriage return print as lines.
   EXPECT_EQ(tabela.toStdString(),
-            "┌───┬──────────────────────────────┐\r"
-            "│COD│R                             │\r"
-            "╞═══╪══════════════════════════════╡\r"
-            "│2  │Orvalis Distribuidora Campinas│\r"
-            "└───┴──────────────────────────────┘\r");
+            "┌───┬──────────────────────────────┐\n"
+            "│COD│R                             │\n"
+            "╞═══╪══════════════════════════════╡\n"
+            "│2  │Orvalis Distribuidora Campinas│\n"
+            "└───┴──────────────────────────────┘\n");
   const QString vazia = Renderizar(
       QStringLiteral("ConsultaSQL('SELECT NOME AS \"NOME\" FROM VXEMPR WHERE MATRICULA = 99')"));
-  EXPECT_EQ(vazia.toStdString(), "┌────┐\r│NOME│\r╞════╡\r└────┘\r");
+  EXPECT_EQ(vazia.toStdString(), "┌────┐\n│NOME│\n╞════╡\n└────┘\n");
 }
 
 TEST_P(FuncoesRelatorioTest, FailuresGoToTheHandlerAndTheFieldIsEmpty) {

@@ -1,5 +1,7 @@
 #include "framework/reports/ComponentesRelatorio.h"
 
+#include "framework/reports/FormatoRelatorio.h"
+#include "framework/reports/ScriptLayout.h"
 #include "framework/reports/uRelatorio.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/uFerramentas.h"
@@ -81,6 +83,21 @@ bool Ligado(const QDomElement& elemento) {
 
 QString ParaQString(const std::string& texto) {
   return QString::fromUtf8(texto.data(), static_cast<int>(texto.size()));
+}
+
+// Sub-reports and regions are no items of the engine: an operation on one
+// cannot be carried out, and says so.
+void ExigirItem(const TComponenteRelatorio& componente, std::string_view operacao) {
+  switch (componente.Tipo) {
+    case TTipoComponente::Item:
+      return;
+    case TTipoComponente::SubRelatorio:
+      throw ERelatorio(std::string(operacao) + ": o motor de relatórios não tem sub-relatórios (" +
+                       componente.Nome + ")");
+    case TTipoComponente::Regiao:
+      throw ERelatorio(std::string(operacao) + ": o motor de relatórios não tem regiões (" +
+                       componente.Nome + ")");
+  }
 }
 
 // A report's layout, parsed to find and change its components.
@@ -238,12 +255,28 @@ bool GravarMedida(QDomElement& elemento, TMedida medida, double pontos) {
   return true;
 }
 
+const char* NomeOperacao(TMedida medida, bool gravar) {
+  switch (medida) {
+    case TMedida::Topo:
+      return gravar ? "SetCompTop" : "GetCompTop";
+    case TMedida::Esquerda:
+      return gravar ? "SetCompLeft" : "GetCompLeft";
+    case TMedida::Largura:
+      return gravar ? "SetCompWidth" : "GetCompWidth";
+    case TMedida::Altura:
+      break;
+  }
+  return gravar ? "SetCompHeight" : "GetCompHeight";
+}
+
 void SetMedida(const TComponenteRelatorio& componente, TMedida medida, double pontos) {
+  ExigirItem(componente, NomeOperacao(medida, true));
   MudarComponente(componente,
                   [&](QDomElement& elemento) { return GravarMedida(elemento, medida, pontos); });
 }
 
 double GetMedida(const TComponenteRelatorio& componente, TMedida medida) {
+  ExigirItem(componente, NomeOperacao(medida, false));
   return LerComponente(componente, 0.0,
                        [&](const QDomElement& elemento) { return LerMedida(elemento, medida); });
 }
@@ -317,14 +350,44 @@ bool MudarAtributo(QDomElement& elemento, const QString& atributo, const QString
   return true;
 }
 
-}  // namespace
-
-void TRelatorio::SetCompMascara(const TComponenteRelatorio&, const std::string&) {
-  // The engine's items have no display format.
+// One of our attributes (ScriptLayout.h): set, with the declaration of its
+// namespace on the item, or removed when `valor` is empty.
+bool MudarAtributoVx(QDomElement& elemento, const char* atributo, const QString& valor) {
+  const QString nome = QString::fromLatin1(atributo);
+  if (valor.isEmpty()) {
+    if (!elemento.hasAttribute(nome)) {
+      return false;
+    }
+    elemento.removeAttribute(nome);
+    return true;
+  }
+  const bool mudou = MudarAtributo(elemento, nome, valor);
+  MudarAtributo(elemento, QStringLiteral("xmlns:vx"), QString::fromLatin1(kNamespaceVx));
+  return mudou;
 }
 
-void TRelatorio::SetCompMascara(TRelatorioImprimivel&, const std::string&, const std::string&) {
-  // The engine's items have no display format.
+QString MascaraValida(const std::string& mascara) {
+  const QString texto = ParaQString(mascara);
+  ValidarMascara(texto);
+  return texto;
+}
+
+}  // namespace
+
+void TRelatorio::SetCompMascara(const TComponenteRelatorio& componente,
+                                const std::string& mascara) {
+  const QString texto = MascaraValida(mascara);
+  MudarComponente(componente, [&](QDomElement& elemento) {
+    return Classe(elemento) == TClasse::Campo && MudarAtributoVx(elemento, kAtributoMascara, texto);
+  });
+}
+
+void TRelatorio::SetCompMascara(TRelatorioImprimivel& owner, const std::string& nome,
+                                const std::string& mascara) {
+  const QString texto = MascaraValida(mascara);
+  MudarComponentes(owner, nome, {TClasse::Campo}, [&](QDomElement& elemento) {
+    return MudarAtributoVx(elemento, kAtributoMascara, texto);
+  });
 }
 
 void TRelatorio::SetCaptionLabel(TRelatorioImprimivel& owner, const std::string& nome,
@@ -356,12 +419,20 @@ void TRelatorio::SetCompHeight(TRelatorioImprimivel& owner, const std::string& n
       [&](QDomElement& elemento) { return GravarMedida(elemento, TMedida::Altura, valor); });
 }
 
-void TRelatorio::SetCompVisivel(const TComponenteRelatorio&, bool) {
-  // The engine prints every item it holds.
+void TRelatorio::SetCompVisivel(const TComponenteRelatorio& componente, bool visivel) {
+  ExigirItem(componente, "SetCompVisivel");
+  MudarComponente(componente, [&](QDomElement& elemento) {
+    return MudarAtributoVx(elemento, kAtributoVisivel, visivel ? QString() : QStringLiteral("0"));
+  });
 }
 
-void TRelatorio::SetCompVisivel(TRelatorioImprimivel&, const std::string&, bool) {
-  // The engine prints every item it holds.
+void TRelatorio::SetCompVisivel(TRelatorioImprimivel& owner, const std::string& nome,
+                                bool visivel) {
+  MudarComponentes(owner, nome, {TClasse::Label, TClasse::Campo, TClasse::Memo, TClasse::Detalhe},
+                   [&](QDomElement& elemento) {
+                     return MudarAtributoVx(elemento, kAtributoVisivel,
+                                            visivel ? QString() : QStringLiteral("0"));
+                   });
 }
 
 double TRelatorio::GetCompHeight(const TComponenteRelatorio& componente) {
@@ -377,7 +448,10 @@ double TRelatorio::GetCompWidth(const TComponenteRelatorio& componente) {
 }
 
 bool TRelatorio::GetCompVisivel(const TComponenteRelatorio& componente) {
-  return LerComponente(componente, false, [](const QDomElement&) { return true; });
+  ExigirItem(componente, "GetCompVisivel");
+  return LerComponente(componente, false, [](const QDomElement& elemento) {
+    return elemento.attribute(QString::fromLatin1(kAtributoVisivel)) != QLatin1String("0");
+  });
 }
 
 void TRelatorio::SetDataField(TRelatorioImprimivel& owner, const std::string& nome,

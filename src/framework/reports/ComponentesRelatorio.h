@@ -22,17 +22,23 @@
 // A handle names an item by its "report:name", or a section by its type
 // ("detail", "header-page-any"...): sections have no names of their own.
 //
-// What the engine lacks, and what then does nothing:
-//   - sub-reports, regions and data calculations are no items of KReport:
-//     no name ever reaches them, so every operation listed for them changes
-//     nothing and reads 0 / empty;
+// Shown or hidden: SetCompVisivel(false) marks the item (or section) in the
+// layout (ScriptLayout.h, kAtributoVisivel) and a render leaves it out (a
+// hidden section prints nothing and takes no room); GetCompVisivel reads
+// the mark. Display formats: SetCompMascara stores a field's mask
+// (kAtributoMascara) and a render prints the field through it
+// (FormatoRelatorio.h); a mask outside the grammar raises ERelatorio, also
+// when no component has the name.
+//
+// What the engine lacks:
+//   - sub-reports and regions are no items of KReport: a handle of those
+//     kinds (TTipoComponente) makes the operations on sizes, positions and
+//     visibility raise ERelatorio; a name looked up in the layout only ever
+//     finds KReport's items, and one that finds nothing changes nothing;
+//   - data calculations are no items either: RtmToFloat reads a variable;
 //   - a field's expression ("=...") is worked out per record during the
 //     render and has no value before it: a bound field is a data text only,
 //     never a variable or a calculation;
-//   - no item has a display format: SetCompMascara does nothing;
-//   - no item can be hidden (the engine prints every item it holds):
-//     SetCompVisivel does nothing, GetCompVisivel is true for every
-//     component present and false for a missing one;
 //   - sections have a height only (no top, left or width).
 //
 // Sizes and positions are in points (1/72 inch), the unit KReport's
@@ -48,11 +54,16 @@ namespace vx::framework {
 
 class TRelatorioImprimivel;
 
+// What a handle names: an item or section of the layout, or one of the
+// old engine's kinds that KReport lacks.
+enum class TTipoComponente { Item, SubRelatorio, Regiao };
+
 // One component of a report; a default one (no report) is a missing
 // component.
 struct TComponenteRelatorio {
   TRelatorioImprimivel* Relatorio = nullptr;
   std::string Nome;
+  TTipoComponente Tipo = TTipoComponente::Item;
 };
 
 // A group of the report's detail, named by the column it groups on

@@ -3,6 +3,7 @@
 #include "db/Field.h"
 #include "db/Query.h"
 #include "db/Session.h"
+#include "framework/reports/FormatoRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework/toolkit/FerramentasInterno.h"
@@ -187,10 +188,12 @@ void TFuncoesRelatorio::ErroScript(const QString& mensagem) {
 void TFuncoesRelatorio::IniciarRenderizacao() {
   fRenderizando = true;
   fErrosRenderizacao.clear();
+  fRespostas.clear();
 }
 
 void TFuncoesRelatorio::EncerrarRenderizacao() {
   fRenderizando = false;
+  fRespostas.clear();
   std::vector<std::pair<std::string, int>> erros = std::move(fErrosRenderizacao);
   fErrosRenderizacao.clear();
   for (const auto& [mensagem, vezes] : erros) {
@@ -435,10 +438,23 @@ QString TFuncoesRelatorio::ConsultaSQL(const QString& SQL) {
 }
 
 QString TFuncoesRelatorio::Perguntar(const QString& Texto) {
-  return Protegido("Perguntar", QStringLiteral("N"), [&] {
+  if (fRenderizando) {
+    if (const auto dada = fRespostas.find(Texto); dada != fRespostas.end()) {
+      return dada->second;
+    }
+  }
+  const QString resposta = Protegido("Perguntar", QStringLiteral("N"), [&] {
     return fFerramentas.VXLinguas().Questionar(Texto.toStdString(), 2) ? QStringLiteral("S")
                                                                        : QStringLiteral("N");
   });
+  if (fRenderizando) {
+    fRespostas[Texto] = resposta;
+  }
+  return resposta;
+}
+
+QString TFuncoesRelatorio::Formatar(const QVariant& valor, const QString& mascara) {
+  return Protegido("Formatar", QString(), [&] { return FormatarValor(valor, mascara); });
 }
 
 }  // namespace vx::framework

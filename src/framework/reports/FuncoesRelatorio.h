@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,7 +102,13 @@ class TFuncoesRelatorio : public QObject {
   // that is not one (not a number, infinite, beyond its range) is a failure.
   Q_INVOKABLE QString ValorPorExtenso(double Valor);
   Q_INVOKABLE QString ConsultaSQL(const QString& SQL);
+  // Within a render each question is asked once: its answer is kept until
+  // the render ends (a page header asks on every page, a field twice per
+  // row).
   Q_INVOKABLE QString Perguntar(const QString& Texto);
+
+  // The text a field prints for `valor` under `mascara` (FormatoRelatorio.h).
+  Q_INVOKABLE QString Formatar(const QVariant& valor, const QString& mascara);
 
  private:
   template <typename R, typename F>
@@ -119,6 +126,8 @@ class TFuncoesRelatorio : public QObject {
   bool fRenderizando = false;
   // The failures of the running render, in the order they first happened.
   std::vector<std::pair<std::string, int>> fErrosRenderizacao;
+  // The answers of Perguntar in the running render.
+  std::map<QString, QString> fRespostas;
   std::unique_ptr<db::Query> fQueryLocal;
 };
 

@@ -20,6 +20,13 @@ inline constexpr const char* kNomeScriptLayout = "relatorio";
 inline constexpr const char* kElementoCodigoScript = "vx:codigo-script";
 inline constexpr const char* kNamespaceVx = "urn:vexmar:relatorio";
 
+// Attributes of ours on the layout's items, which the engine and its
+// designer pass over (each item that carries one declares kNamespaceVx):
+// a component hidden by SetCompVisivel ("0"; absent or "1": shown) and a
+// field's display format (SetCompMascara; FormatoRelatorio.h).
+inline constexpr const char* kAtributoVisivel = "vx:visivel";
+inline constexpr const char* kAtributoMascara = "vx:mascara";
+
 // The report:content element of a layout, whether it is the document's
 // root or a child of the file's kexireport element; null when there is none.
 QDomElement ConteudoLayout(const QDomDocument& layout);
