@@ -447,6 +447,7 @@ void Framework(Dump& d) {
 
   d.Texto("TContextoRotina::ComandoProprietario",
           framework::TContextoRotina::ComandoProprietario(kOracle, "VXERP"));
+  d.Texto("TContextoRotina::SqlIdiomaUsuario", framework::TContextoRotina::SqlIdiomaUsuario());
   d.Texto("TPesquisar::kSqlPastaErp", std::string(framework::TPesquisar::kSqlPastaErp));
 }
 

@@ -1,8 +1,11 @@
 #include "framework/services/ContextoRotina.h"
 
+#include "db/DatabaseError.h"
 #include "db/Dialect.h"
 #include "db/Query.h"
+#include "platform/Text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +17,7 @@ extern char** environ;
 namespace vx::framework {
 namespace {
 
-constexpr std::string_view kOpcoes = "--matricula, --perfil, --rotina, --spool";
+constexpr std::string_view kOpcoes = "--matricula, --perfil, --rotina, --spool, --idioma, --listas";
 
 std::optional<std::string> VariavelDoProcesso(const std::string& nome) {
   if (const char* valor = std::getenv(nome.c_str()); valor != nullptr) {
@@ -50,6 +53,57 @@ int LerNumero(std::string_view opcao, std::string_view texto) {
   return static_cast<int>(valor);
 }
 
+// A language code as the ERP writes it: 1 to 10 letters, digits and "-".
+bool CodigoDeIdioma(std::string_view texto) {
+  if (texto.empty() || texto.size() > 10) {
+    return false;
+  }
+  return std::all_of(texto.begin(), texto.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+bool ComecaCom(std::string_view texto, std::string_view prefixo) {
+  return texto.substr(0, prefixo.size()) == prefixo;
+}
+
+// The failure of the session's Connect in the user's words: which of the
+// database layer's refusals it is, from its English text.
+EConexaoRotina FalhaDeConexao(const std::exception& erro, const TLoginBanco& login) {
+  const std::string texto = erro.what();
+  constexpr std::string_view kArquivo = "The SQLite database file '";
+  constexpr std::string_view kModulo = "The database backend '";
+  constexpr std::string_view kSemConexao = "Cannot establish connection to the database.";
+  if (ComecaCom(texto, kArquivo)) {
+    const std::size_t fim = texto.rfind("' does not exist");
+    const std::string arquivo = fim == std::string::npos || fim < kArquivo.size()
+                                    ? login.Servidor
+                                    : texto.substr(kArquivo.size(), fim - kArquivo.size());
+    return EConexaoRotina(texto, "O arquivo do banco de dados SQLite %s não existe.", {arquivo},
+                          {});
+  }
+  if (ComecaCom(texto, kModulo)) {
+    return EConexaoRotina(texto,
+                          "O módulo de acesso ao banco de dados do servidor %s não pôde ser "
+                          "carregado neste computador.",
+                          {login.Servidor}, texto);
+  }
+  if (dynamic_cast<const db::DatabaseError*>(&erro) == nullptr &&
+      db::Dialect::FromServer(login.Servidor).IsOracle() &&
+      login.Servidor.find("://") != std::string::npos) {
+    return EConexaoRotina(texto, "O servidor %s não é um endereço de banco de dados conhecido.",
+                          {login.Servidor}, texto);
+  }
+  std::string causa = texto;
+  if (ComecaCom(causa, kSemConexao)) {
+    causa = std::string(TrimBlanks(std::string_view(causa).substr(kSemConexao.size())));
+  }
+  return EConexaoRotina(texto,
+                        "Não foi possível conectar ao banco de dados do servidor %s com o usuário "
+                        "%s.",
+                        {login.Servidor, login.Usuario}, causa);
+}
+
 std::string ComBarraFinal(std::string_view pasta) {
   std::string texto(pasta);
   if (!texto.empty() && texto.back() != '/') {
@@ -72,6 +126,7 @@ TLeitura Ler(const std::vector<std::string>& argumentos, const TFontesContexto& 
   TLeitura leitura;
   TContextoRotina& contexto = leitura.contexto;
   std::optional<std::string> spool;
+  std::optional<std::string> listas;
   std::vector<std::size_t> posicionais;
   bool fimDasOpcoes = false;
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
@@ -87,7 +142,7 @@ TLeitura Ler(const std::vector<std::string>& argumentos, const TFontesContexto& 
     const std::size_t igual = argumento.find('=');
     const std::string opcao = argumento.substr(0, igual);
     if (opcao != "--matricula" && opcao != "--perfil" && opcao != "--rotina" &&
-        opcao != "--spool") {
+        opcao != "--spool" && opcao != "--idioma" && opcao != "--listas") {
       // Not named: it may be a password that begins with "--".
       throw EArgumentosRotina("Argument " + std::to_string(i + 1) +
                               " is an unknown option (the options are " + std::string(kOpcoes) +
@@ -107,6 +162,17 @@ TLeitura Ler(const std::vector<std::string>& argumentos, const TFontesContexto& 
       contexto.SetCodPerfil(LerNumero(opcao, valor));
     } else if (opcao == "--rotina") {
       contexto.SetCodRotina(LerNumero(opcao, valor));
+    } else if (opcao == "--idioma") {
+      if (!CodigoDeIdioma(valor)) {
+        throw EArgumentosRotina(
+            "--idioma takes a language code of letters, digits and \"-\" (PT-BR, ES-MX, EN)");
+      }
+      contexto.SetIdioma(valor);
+    } else if (opcao == "--listas") {
+      if (valor.empty()) {
+        throw EArgumentosRotina("--listas needs a folder");
+      }
+      listas = valor;
     } else {
       if (valor.empty()) {
         throw EArgumentosRotina("--spool needs a folder");
@@ -124,6 +190,15 @@ TLeitura Ler(const std::vector<std::string>& argumentos, const TFontesContexto& 
     }
   }
   contexto.SetDiretorioSpool(*spool);
+  if (!listas) {
+    if (auto valor = ambiente(std::string(TContextoRotina::kVariavelListas));
+        valor && !valor->empty()) {
+      listas = std::move(valor);
+    }
+  }
+  if (listas) {
+    contexto.SetDiretorioListas(*listas);
+  }
 
   if (posicionais.size() == 3) {
     throw EBlocoLoginCodificado(
@@ -211,6 +286,20 @@ const TLoginBanco& TContextoRotina::Login() const {
   return *login_;
 }
 
+void TContextoRotina::SetIdioma(std::string_view idioma) {
+  idioma_ = AsciiUpper(TrimBlanks(idioma));
+  if (linguas_) {
+    linguas_->SetIdioma(idioma_.empty() ? TVXLinguas::kIdiomaOrigem : std::string_view(idioma_));
+  }
+}
+
+void TContextoRotina::SetDiretorioListas(std::string_view diretorio) {
+  diretorioListas_ = ComBarraFinal(diretorio);
+  if (linguas_) {
+    linguas_->SetDiretorioListas(diretorioListas_);
+  }
+}
+
 void TContextoRotina::SetDiretorioSpool(std::string_view diretorio) {
   diretorioSpool_ = ComBarraFinal(diretorio);
   if (linguas_) {
@@ -238,15 +327,24 @@ std::string TContextoRotina::ComandoProprietario(const db::Dialect& dialeto,
 void TContextoRotina::Conectar(db::Session::SqliteFile arquivoSqlite) {
   const TLoginBanco& login = Login();
   auto sessao = std::make_unique<db::Session>();
-  sessao->Connect(login.Servidor, login.Usuario, login.Senha, arquivoSqlite);
+  try {
+    sessao->Connect(login.Servidor, login.Usuario, login.Senha, arquivoSqlite);
+  } catch (const std::exception& e) {
+    throw FalhaDeConexao(e, login);
+  }
   if (!login.Proprietario.empty()) {
     const std::string prefixo =
         "The schema owner '" + login.Proprietario + "' cannot be made the default schema: ";
+    constexpr const char* kNaoPadrao =
+        "O proprietário %s não pôde ser tornado o esquema padrão da sessão.";
     std::string comando;
     try {
       comando = ComandoProprietario(sessao->dialect(), login.Proprietario);
     } catch (const std::exception& e) {
-      throw std::runtime_error(sessao->Scrub(e.what()));
+      throw EConexaoRotina(sessao->Scrub(e.what()),
+                           "O proprietário %s não é um identificador simples (letras, dígitos, _ e "
+                           "$, sem começar por dígito).",
+                           {sessao->Scrub(login.Proprietario)}, {});
     }
     if (!comando.empty()) {
       try {
@@ -254,7 +352,8 @@ void TContextoRotina::Conectar(db::Session::SqliteFile arquivoSqlite) {
         query.SQL().Add(comando);
         query.ExecSQL();
       } catch (const std::exception& e) {
-        throw std::runtime_error(sessao->Scrub(prefixo + e.what()));
+        throw EConexaoRotina(sessao->Scrub(prefixo + e.what()), kNaoPadrao,
+                             {sessao->Scrub(login.Proprietario)}, sessao->Scrub(e.what()));
       }
       if (sessao->dialect().IsPostgreSql()) {
         // PostgreSQL takes a search_path naming no schema that exists.
@@ -262,13 +361,43 @@ void TContextoRotina::Conectar(db::Session::SqliteFile arquivoSqlite) {
         query.SQL().Add("SELECT current_schema() AS ESQUEMA");
         query.Open();
         if (query.FieldByName("ESQUEMA").IsNull()) {
-          throw std::runtime_error(sessao->Scrub(prefixo + "no such schema"));
+          throw EConexaoRotina(sessao->Scrub(prefixo + "no such schema"),
+                               "O proprietário %s não é um esquema deste banco de dados.",
+                               {sessao->Scrub(login.Proprietario)}, {});
         }
       }
     }
   }
   dmLogin_.reset();  // it belongs to the session it replaces
   sessao_ = std::move(sessao);
+  if (idioma_.empty() && codMatricula_ > 0) {
+    LerIdiomaDoUsuario();
+  }
+}
+
+std::string TContextoRotina::SqlIdiomaUsuario() {
+  return "SELECT IDIOMA FROM VXEMPR WHERE MATRICULA = :MATRICULA";
+}
+
+void TContextoRotina::LerIdiomaDoUsuario() {
+  std::string idioma;
+  try {
+    // Before any transaction of the routine: a failure here aborts nothing.
+    db::Query query(*sessao_);
+    query.SQL().Add(SqlIdiomaUsuario());
+    query.ParamByName("MATRICULA").SetAsInteger(codMatricula_);
+    query.Open();
+    if (query.IsEmpty() || query.FieldByName("IDIOMA").IsNull()) {
+      return;
+    }
+    idioma = std::string(TrimBlanks(query.FieldByName("IDIOMA").AsString()));
+  } catch (const std::exception&) {
+    // An ERP without the column: the routine stays in Portuguese.
+    return;
+  }
+  if (CodigoDeIdioma(idioma)) {
+    SetIdioma(idioma);
+  }
 }
 
 bool TContextoRotina::Conectado() const {
@@ -290,6 +419,12 @@ TVXLinguas& TContextoRotina::Linguas() {
       linguas_->SetNomeLogTermoDesconhecido(diretorioSpool_ +
                                             std::string(TVXLinguas::kArquivoTermosDesconhecidos));
     }
+    if (!diretorioListas_.empty()) {
+      linguas_->SetDiretorioListas(diretorioListas_);
+    }
+    if (!idioma_.empty()) {
+      linguas_->SetIdioma(idioma_);
+    }
   }
   return *linguas_;
 }
@@ -307,6 +442,12 @@ TComandoRotina TContextoRotina::ComandoRotina(
                         std::to_string(codRotina),
                         "--spool",
                         diretorioSpool_.empty() ? std::string(kSpoolPadrao) : diretorioSpool_};
+  if (!idioma_.empty()) {
+    comando.Argumentos.insert(comando.Argumentos.end(), {"--idioma", idioma_});
+  }
+  if (!diretorioListas_.empty()) {
+    comando.Argumentos.insert(comando.Argumentos.end(), {"--listas", diretorioListas_});
+  }
 
   if (!ambienteBase) {
     ambienteBase.emplace();

@@ -18,7 +18,10 @@
 // parameter block that only the ERP's own decoder reads: it is refused with
 // EBlocoLoginCodificado. Options, anywhere before a "--": --matricula N,
 // --perfil N, --rotina N (whole numbers, 0 to 2147483647), --spool DIR
-// (else $ORVALIS_SPOOL, else /var/spool/orvalis/).
+// (else $ORVALIS_SPOOL, else /var/spool/orvalis/), --idioma CODE (the
+// user's language, "PT-BR", "ES-MX"...; else the one the ERP keeps for the
+// user, read at Conectar) and --listas DIR (the term lists' folder, else
+// $ORVALIS_LISTAS, else none).
 //
 // The password: every local user can read a command line, so PASSWORD should
 // be "-": the environment variable VX_DB_PASSWORD when it is set (even
@@ -31,6 +34,7 @@
 #include "framework/db/uDMLoginODAC.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
+#include "platform/MensagemTraduzivel.h"
 
 #include <functional>
 #include <iosfwd>
@@ -60,6 +64,24 @@ class EBlocoLoginCodificado : public EArgumentosRotina {
 class ESemLoginBanco : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The routine's database cannot be connected (or its schema owner cannot be
+// made the default schema). what() is the English text of the standard
+// error and of the logs; the user's text is the Portuguese model with its
+// parameters (TMensagemTraduzivel), which the front end translates, and
+// below it the database's own words (Causa; empty when there are none).
+class EConexaoRotina : public std::runtime_error, public TMensagemTraduzivel {
+ public:
+  EConexaoRotina(const std::string& ingles, std::string modelo, std::vector<std::string> parametros,
+                 std::string causa)
+      : std::runtime_error(ingles),
+        TMensagemTraduzivel(std::move(modelo), std::move(parametros)),
+        causa_(std::move(causa)) {}
+  const std::string& Causa() const { return causa_; }
+
+ private:
+  std::string causa_;
 };
 
 // The database login of the command line.
@@ -94,6 +116,7 @@ class TContextoRotina {
   static constexpr std::string_view kVariavelSenha = "VX_DB_PASSWORD";
   static constexpr std::string_view kVariavelSpool = "ORVALIS_SPOOL";
   static constexpr std::string_view kSpoolPadrao = "/var/spool/orvalis/";
+  static constexpr std::string_view kVariavelListas = "ORVALIS_LISTAS";
 
   // Reads the arguments after the program's name. Throws EArgumentosRotina
   // (EBlocoLoginCodificado for the three-argument block).
@@ -127,19 +150,36 @@ class TContextoRotina {
   // The spool folder, with a trailing "/".
   const std::string& DiretorioSpool() const { return diretorioSpool_; }
   void SetDiretorioSpool(std::string_view diretorio);
+  // The user's language, in upper case; empty: not known yet (the
+  // translation then stays in Portuguese of Brazil). Set by --idioma, else
+  // by Conectar from the ERP's user table; a language set here is never
+  // replaced by the table's.
+  const std::string& Idioma() const { return idioma_; }
+  void SetIdioma(std::string_view idioma);
+  // The folder of the term lists, with a trailing "/"; empty: none given.
+  const std::string& DiretorioListas() const { return diretorioListas_; }
+  void SetDiretorioListas(std::string_view diretorio);
+  // The statement that reads a user's language from the ERP's user table
+  // (parameter :MATRICULA; column IDIOMA).
+  static std::string SqlIdiomaUsuario();
 
   // Connects the main session with the login: the engine chosen by the
   // server value, then the schema owner made the default schema (PostgreSQL:
   // its search_path; Oracle: CURRENT_SCHEMA; SQLite has none). Throws
-  // ESemLoginBanco without a login, std::runtime_error when the connection or
-  // the schema fails (the password never in it).
+  // ESemLoginBanco without a login, EConexaoRotina when the connection or
+  // the schema fails (the password never in it). Then, unless a language
+  // was set, the user's language is read from the ERP's user table
+  // (VXEMPR.IDIOMA of the registration number); a table without it, or no
+  // registration number, leaves the language as it was.
   void Conectar(db::Session::SqliteFile arquivoSqlite = db::Session::SqliteFile::MustExist);
   bool Conectado() const;
   // The main session. Throws ESemLoginBanco before Conectar.
   db::Session& Sessao();
 
-  // The translation component (made on first use, with these dialogs and the
-  // unknown-term log "termosDesc.txt" in the spool folder) and the dialogs.
+  // The translation component (made on first use, with these dialogs, the
+  // unknown-term log "termosDesc.txt" in the spool folder, and the context's
+  // language and term list folder, which it follows when they change) and
+  // the dialogs.
   TVXLinguas& Linguas();
   TDialogos& Dialogos() const { return dialogos_ ? *dialogos_ : TDialogos::Padrao(); }
   // Before the first Linguas() (not owned; none: the process's of the moment).
@@ -183,7 +223,8 @@ class TContextoRotina {
   }
 
   // How `executavel` is started as routine `codRotina` of this login: the
-  // registration number, profile, routine code and spool folder as options,
+  // registration number, profile, routine code and spool folder as options
+  // (and the language and term list folder, when the context has them),
   // then "--" and user, "-", server and owner; the password in
   // VX_DB_PASSWORD of `ambienteBase` (none: this process's environment),
   // whose own VX_DB_PASSWORD is dropped. Without a login: the options only,
@@ -193,9 +234,10 @@ class TContextoRotina {
 
   // Hands the context to the routine's toolkit (TVXFerramentas, made on
   // Sessao()): registration number, profile, routine code, spool folder and
-  // this translation component, which the toolkit keeps a pointer to: the
-  // context outlives the toolkit. A template, so that this library does not
-  // depend on the toolkit's.
+  // this translation component (with the context's language and term list
+  // folder), which the toolkit keeps a pointer to: the context outlives the
+  // toolkit. A template, so that this library does not depend on the
+  // toolkit's.
   template <class Ferramentas>
   void ConfigurarFerramentas(Ferramentas& ferramentas) {
     ferramentas.SetCodMatricula(codMatricula_);
@@ -211,11 +253,15 @@ class TContextoRotina {
   static std::string ComandoProprietario(const db::Dialect& dialeto, std::string_view proprietario);
 
  private:
+  void LerIdiomaDoUsuario();
+
   std::optional<TLoginBanco> login_;
   int codMatricula_ = 0;
   int codPerfil_ = 0;
   int codRotina_ = 0;
   std::string diretorioSpool_;
+  std::string idioma_;
+  std::string diretorioListas_;
   TDialogos* dialogos_ = nullptr;
   std::unique_ptr<db::Session> sessao_;
   std::unique_ptr<TVXLinguas> linguas_;
