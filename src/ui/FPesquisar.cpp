@@ -297,6 +297,12 @@ void TfrmPesquisar::Preparar(const framework::TDadosDialogoPesquisa& dados) {
   for (int coluna = 0; coluna < modelo->columnCount(); ++coluna) {
     dbgLocal->setColumnWidth(coluna, modelo->Larguras().value(coluna, 64));
   }
+  // Typing in the grid looks in the first data column, never in "Sel.".
+  dbgLocal->SetColunaBusca(dados_.ColunaSelecaoVisivel ? 1 : 0);
+  escolha_.reset();
+  if (dados_.ColunaSelecaoVisivel && dados_.MarcarSelecionados) {
+    escolha_.emplace(dados_.Selecionados);
+  }
   btnInverterSelecao->setVisible(dados_.ColunaSelecaoVisivel);
   sepInverterSelecao->setVisible(dados_.ColunaSelecaoVisivel);
   btnCadastro->setVisible(dados_.BotaoCadastroVisivel);
@@ -314,6 +320,10 @@ framework::TResultadoDialogoPesquisa TfrmPesquisar::Execute() {
   }
   fSaiuOK = false;
   resultado_ = {};
+  if (dados_.PesquisarAoAbrir && !framework::ValidarPesquisa(DeQt(cbxIndice->currentText()),
+                                                             DeQt(TextoChave()), dados_.KeyNull)) {
+    Proteger([this] { Pesquisar(); });
+  }
   exec();
   resultado_.Confirmado = fSaiuOK;
   return resultado_;
@@ -400,8 +410,15 @@ void TfrmPesquisar::Pesquisar() {
       return;
     }
     try {
+      if (escolha_ && dados_.DataSet != nullptr) {
+        escolha_->Colher(*dados_.DataSet);
+      }
       const bool achou = fPesquisa.Find(cbxIndice->currentIndex(), DeQt(TextoChave().toUpper()),
                                         dados_.Parametros, dados_.Valores);
+      if (escolha_ && dados_.DataSet != nullptr) {
+        escolha_->Aplicar(*dados_.DataSet, Linguas().ObtenhaTextoNoIdioma(
+                                               TMensagensDialogoPesquisa::kCodigoMantido));
+      }
       if (achou && dados_.DataSet != nullptr) {
         dados_.DataSet->First();
       }

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -115,6 +116,8 @@ class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
   bool fSaiuOK = false;
   bool fTraduziuForm = false;
   framework::TEditorChave editorEmUso_ = framework::TEditorChave::Texto;
+  // The picked codes kept from search to search (MarcarSelecionados).
+  std::optional<framework::TEscolhaMantida> escolha_;
   QMetaObject::Connection focoMudou_;
 
  public:

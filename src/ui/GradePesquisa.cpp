@@ -1,9 +1,13 @@
 #include "ui/GradePesquisa.h"
 
+#include "ui/ModeloPesquisa.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 
 namespace vx::ui {
@@ -41,7 +45,109 @@ bool TFiltroColunas::filterAcceptsRow(int linhaOrigem, const QModelIndex& paiOri
   return true;
 }
 
+const QColor TDelegadoPesquisa::kCorLinhaAtual(0xE6, 0x8A, 0x00);
+
+QColor TDelegadoPesquisa::Fundo(const QStyleOptionViewItem& opcao, bool atual, bool marcada,
+                                const QVariant& fundoDoModelo) {
+  const QColor destaque = opcao.palette.color(QPalette::Active, QPalette::Highlight);
+  if (marcada) {
+    const QColor marcado = fundoDoModelo.canConvert<QBrush>() &&
+                                   qvariant_cast<QBrush>(fundoDoModelo).style() != Qt::NoBrush
+                               ? qvariant_cast<QBrush>(fundoDoModelo).color()
+                               : destaque;
+    return atual ? marcado.darker(140) : marcado;
+  }
+  if (atual) {
+    const QColor base = opcao.palette.color(QPalette::Active, QPalette::Base);
+    return QColor((destaque.red() + 3 * base.red()) / 4, (destaque.green() + 3 * base.green()) / 4,
+                  (destaque.blue() + 3 * base.blue()) / 4);
+  }
+  if (fundoDoModelo.canConvert<QBrush>() &&
+      qvariant_cast<QBrush>(fundoDoModelo).style() != Qt::NoBrush) {
+    return qvariant_cast<QBrush>(fundoDoModelo).color();
+  }
+  return opcao.palette.color(QPalette::Active,
+                             (opcao.features & QStyleOptionViewItem::Alternate) != 0
+                                 ? QPalette::AlternateBase
+                                 : QPalette::Base);
+}
+
+void TDelegadoPesquisa::paint(QPainter* pintor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  QStyleOptionViewItem opcao(option);
+  initStyleOption(&opcao, index);
+  const bool atual = (option.state & QStyle::State_Selected) != 0;
+  const bool marcada = index.data(TModeloPesquisa::kPapelMarcada).toBool();
+  const QColor fundo = Fundo(option, atual, marcada, index.data(Qt::BackgroundRole));
+  const QColor texto = marcada ? option.palette.color(QPalette::Active, QPalette::HighlightedText)
+                               : option.palette.color(QPalette::Active, QPalette::Text);
+  pintor->save();
+  pintor->fillRect(option.rect, fundo);
+
+  const QWidget* widget = option.widget;
+  QStyle* estilo = widget != nullptr ? widget->style() : QApplication::style();
+  // The state is drawn here: the style draws the text alone.
+  opcao.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+  opcao.backgroundBrush = Qt::NoBrush;
+  opcao.palette.setColor(QPalette::Text, texto);
+  opcao.palette.setColor(QPalette::HighlightedText, texto);
+  if ((opcao.features & QStyleOptionViewItem::HasCheckIndicator) != 0) {
+    const QRect lugar =
+        estilo->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opcao, widget);
+    const int lado = qMin(lugar.width(), lugar.height());
+    const QRectF caixa(lugar.center().x() - lado / 2.0 + 0.5, lugar.center().y() - lado / 2.0 + 0.5,
+                       lado - 1, lado - 1);
+    pintor->setRenderHint(QPainter::Antialiasing, true);
+    pintor->setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+    pintor->setBrush(Qt::white);
+    pintor->drawRect(caixa);
+    if (opcao.checkState == Qt::Checked) {
+      QPainterPath marca;
+      marca.moveTo(caixa.left() + caixa.width() * 0.22, caixa.top() + caixa.height() * 0.52);
+      marca.lineTo(caixa.left() + caixa.width() * 0.42, caixa.top() + caixa.height() * 0.74);
+      marca.lineTo(caixa.left() + caixa.width() * 0.80, caixa.top() + caixa.height() * 0.26);
+      pintor->setPen(QPen(QColor(0x10, 0x10, 0x10), qMax(2.0, lado / 6.0), Qt::SolidLine,
+                          Qt::RoundCap, Qt::RoundJoin));
+      pintor->setBrush(Qt::NoBrush);
+      pintor->drawPath(marca);
+    }
+    pintor->setRenderHint(QPainter::Antialiasing, false);
+    opcao.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+  }
+  estilo->drawControl(QStyle::CE_ItemViewItem, &opcao, pintor, widget);
+
+  if (atual) {
+    // The frame of the current row: top and bottom of every cell, the sides
+    // at the row's first and last visible columns.
+    const QRect r = option.rect;
+    const int e = kEspessuraMoldura;
+    pintor->fillRect(QRect(r.left(), r.top(), r.width(), e), kCorLinhaAtual);
+    pintor->fillRect(QRect(r.left(), r.bottom() - e + 1, r.width(), e), kCorLinhaAtual);
+    const auto* grade = qobject_cast<const QTableView*>(widget);
+    if (grade != nullptr) {
+      const QHeaderView* cabecalho = grade->horizontalHeader();
+      int primeira = -1;
+      int ultima = -1;
+      for (int visual = 0; visual < cabecalho->count(); ++visual) {
+        const int logica = cabecalho->logicalIndex(visual);
+        if (!cabecalho->isSectionHidden(logica)) {
+          primeira = primeira < 0 ? logica : primeira;
+          ultima = logica;
+        }
+      }
+      if (index.column() == primeira) {
+        pintor->fillRect(QRect(r.left(), r.top(), e, r.height()), kCorLinhaAtual);
+      }
+      if (index.column() == ultima) {
+        pintor->fillRect(QRect(r.right() - e + 1, r.top(), e, r.height()), kCorLinhaAtual);
+      }
+    }
+  }
+  pintor->restore();
+}
+
 TGradePesquisa::TGradePesquisa(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new TDelegadoPesquisa(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,10 +5,12 @@
 // header was clicked last, and the keys of the search (Space ticks, Enter
 // confirms, F3 searches again), each told to the dialog by a signal.
 
+#include <QColor>
 #include <QHash>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
 #include <QWidget>
@@ -37,13 +39,36 @@ class TFiltroColunas : public QSortFilterProxyModel {
   QHash<int, QString> filtros_;
 };
 
+// How the grid draws a row: a ticked row (TModeloPesquisa::kPapelMarcada) in
+// the colours the model gives it (the highlight colours, bold); the current
+// row framed in kCorLinhaAtual over a pale tint of the highlight colour, or,
+// when it is ticked too, over a darker highlight; the tick of "Sel." a dark
+// mark in a white box, readable on every background.
+class TDelegadoPesquisa : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  static const QColor kCorLinhaAtual;
+  static constexpr int kEspessuraMoldura = 2;
+
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  // The background of a row in its state, with the palette of `opcao`.
+  static QColor Fundo(const QStyleOptionViewItem& opcao, bool atual, bool marcada,
+                      const QVariant& fundoDoModelo);
+
+  void paint(QPainter* pintor, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+};
+
 class TGradePesquisa : public QTableView {
   Q_OBJECT
 
  public:
   explicit TGradePesquisa(QWidget* parent = nullptr);
 
-  // The column the incremental search looks in (0 until a header is clicked).
+  // The column the incremental search looks in (0 until a header is clicked;
+  // the search dialog starts it on the first data column).
   int ColunaBusca() const { return colunaBusca_; }
   void SetColunaBusca(int coluna);
   // Makes the first row from the top whose text in the search column starts

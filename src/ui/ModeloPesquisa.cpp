@@ -100,6 +100,8 @@ QVariant TModeloPesquisa::data(const QModelIndex& indice, int role) const {
   }
   const bool marcada = Marcada(indice.row());
   switch (role) {
+    case kPapelMarcada:
+      return marcada;
     case Qt::FontRole:
       if (marcada) {
         QFont fonte = QApplication::font();

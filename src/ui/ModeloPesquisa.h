@@ -6,7 +6,8 @@
 // dataset keeps the ticks of multi-selection itself (edit state, invert,
 // confirm), so the grid reads it rather than a copy of its rows. In multi-selection the first
 // column is the check column "Sel." over SELECIONADO: a tick is written to the dataset at once, and
-// ticked rows are drawn bold in the highlight colours.
+// ticked rows are drawn bold in the highlight colours (TGradePesquisa frames the current row, so
+// the two never look alike).
 
 // moc does not parse the C++20 library headers these reach.
 #ifndef Q_MOC_RUN
@@ -31,6 +32,9 @@ class TModeloPesquisa : public QAbstractTableModel {
 
  public:
   static constexpr const char* kCaptionSelecionado = "Sel.";
+  // A role every cell answers: whether its row is ticked (the grid's
+  // drawing tells ticked rows from the current one by it).
+  static constexpr int kPapelMarcada = Qt::UserRole + 1;
 
   explicit TModeloPesquisa(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 

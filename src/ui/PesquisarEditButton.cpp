@@ -321,6 +321,19 @@ void TPesquisarEditButton::Atualizar() {
   std::vector<db::Value> valores;
   ParametrosFixos(nomes, valores);
   const bool multiplos = text() == TextoMultiplos();
+  if (!multiplos && aceitarListaDeCodigos_ && multiSelecao_ &&
+      framework::EhListaDeCodigos(DeQt(text()))) {
+    const std::vector<std::string> codigos = framework::CodigosDaLista(DeQt(text()));
+    if (codigos.size() == 1) {
+      setText(ParaQt(codigos.front()));  // "5," is the code 5
+    } else {
+      AtualizarLista(codigos, nomes, valores);
+      if (AfterPesquisarEdit) {
+        AfterPesquisarEdit(*this);
+      }
+      return;
+    }
+  }
   bool achou = false;
   if (!multiplos) {
     achou = pesquisar_->Find(prop_.IndiceEdit, DeQt(text()), nomes, valores);
@@ -340,17 +353,75 @@ void TPesquisarEditButton::Atualizar() {
     EscreverCampo(prop_.Field1(), codigo);
     EscreverCampo(prop_.Field2(), descricao);
   } else if (!multiplos) {
-    LimparTudo();
-    for (const TCampoPesquisa* campo : {&prop_.Field1(), &prop_.Field2()}) {
-      if (campo->Definido() && EmEdicao(*campo->DataSet)) {
-        campo->DataSet->SetFieldValue(campo->Nome, db::Value{});
-      }
-    }
+    DescartarNaoEncontrado(manterTextoNaoEncontrado_);
     AvisarNaoEncontrado();
   }
   if (AfterPesquisarEdit) {
     AfterPesquisarEdit(*this);
   }
+}
+
+void TPesquisarEditButton::DescartarNaoEncontrado(bool manterTexto) {
+  if (manterTexto) {
+    const QString texto = text();
+    LimparTudo();
+    setText(texto);
+  } else {
+    LimparTudo();
+  }
+  for (const TCampoPesquisa* campo : {&prop_.Field1(), &prop_.Field2()}) {
+    if (campo->Definido() && EmEdicao(*campo->DataSet)) {
+      campo->DataSet->SetFieldValue(campo->Nome, db::Value{});
+    }
+  }
+}
+
+void TPesquisarEditButton::AtualizarLista(const std::vector<std::string>& codigos,
+                                          const std::vector<std::string>& nomes,
+                                          const std::vector<db::Value>& valores) {
+  framework::TSelecionados escolha;
+  std::string naoEncontrados;
+  for (const std::string& codigo : codigos) {
+    if (pesquisar_->Find(prop_.IndiceEdit, codigo, nomes, valores)) {
+      escolha.Campo1.push_back(ValorDeTexto(ValorDaColuna(prop_.ColunaPsq1)));
+      escolha.Campo2.push_back(ValorDeTexto(ValorDaColuna(prop_.ColunaPsq2)));
+      ++escolha.Total;
+    } else {
+      naoEncontrados += (naoEncontrados.empty() ? "" : ", ") + codigo;
+    }
+  }
+  if (codigos.empty() || !naoEncontrados.empty()) {
+    // Refused whole: the typed text stays for the user to correct.
+    DescartarNaoEncontrado(true);
+    std::unique_ptr<framework::TVXLinguas> local;
+    LinguasDe(pesquisar_, local)
+        .Atencao(TPadroesPesquisarEdit::kMsgCodigosNaoEncontrados,
+                 {naoEncontrados.empty() ? DeQt(text()) : naoEncontrados});
+    return;
+  }
+  pesquisar_->SetSelecionados(escolha);
+  MostrarEscolhaMultipla(escolha);
+  const std::string lista = pesquisar_->GetSelecionados(1, ",", false);
+  for (const auto& [campo, valor] :
+       {std::pair{&prop_.Field1(), std::string(framework::kTextoMultiplos)},
+        std::pair{&prop_.Field2(), lista}}) {
+    if (campo->Definido() && EmEdicao(*campo->DataSet)) {
+      campo->DataSet->SetFieldValue(campo->Nome, ValorDeTexto(valor));
+    }
+  }
+}
+
+void TPesquisarEditButton::MostrarEscolhaMultipla(const framework::TSelecionados& selecionados) {
+  const framework::TEscolhaMultipla escolha = framework::MontarEscolhaMultipla(selecionados);
+  setText(ParaQt(escolha.TextoEdit));
+  deselect();
+  setCursorPosition(0);
+  descricao_->clear();
+  descricao_->SetBotaoVisivel(true);
+  for (const std::string& item : escolha.ItensDescricao) {
+    descricao_->addItem(ParaQt(item));
+  }
+  descricao_->setCurrentIndex(0);
 }
 
 framework::TVXLinguas* TPesquisarEditButton::Linguas() const {
@@ -378,16 +449,7 @@ void TPesquisarEditButton::AbrirPesquisa() {
   if (pesquisar_->Exec(nomes, valores)) {
     const framework::TSelecionados& selecionados = pesquisar_->Selecionados();
     if (multiSelecao_ && selecionados.Total != 1) {
-      const framework::TEscolhaMultipla escolha = framework::MontarEscolhaMultipla(selecionados);
-      setText(ParaQt(escolha.TextoEdit));
-      deselect();
-      setCursorPosition(0);
-      descricao_->clear();
-      descricao_->SetBotaoVisivel(true);
-      for (const std::string& item : escolha.ItensDescricao) {
-        descricao_->addItem(ParaQt(item));
-      }
-      descricao_->setCurrentIndex(0);
+      MostrarEscolhaMultipla(selecionados);
     } else {
       descricao_->SetBotaoVisivel(false);
       descricao_->clear();
@@ -544,6 +606,12 @@ void TPesquisarEditButton::changeEvent(QEvent* evento) {
   }
 }
 
+void TPesquisarEditButton::showEvent(QShowEvent* evento) {
+  QLineEdit::showEvent(evento);
+  label_->adjustSize();
+  PosicionarSubComponentes();
+}
+
 void TPesquisarEditButton::moveEvent(QMoveEvent* evento) {
   QLineEdit::moveEvent(evento);
   PosicionarSubComponentes();
@@ -581,8 +649,8 @@ void TPesquisarEditButton::keyPressEvent(QKeyEvent* evento) {
     tecla = evento->text().toUcs4().value(0);
   }
   if (tecla != 0 && !isReadOnly()) {
-    const framework::TTeclaEdit regra =
-        framework::TeclaPressionada(prop_.TipoEntrada, DeQt(text()), tecla);
+    const framework::TTeclaEdit regra = framework::TeclaPressionada(
+        prop_.TipoEntrada, DeQt(text()), tecla, aceitarListaDeCodigos_ && multiSelecao_);
     if (regra.EsvaziarTexto) {
       QLineEdit::clear();
     }

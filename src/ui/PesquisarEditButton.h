@@ -151,6 +151,20 @@ class TPesquisarEditButton : public QLineEdit {
   void SetHabilitado(bool habilitado);
   bool ExibirMsgNaoEncontrado() const { return exibirMsgNaoEncontrado_; }
   void SetExibirMsgNaoEncontrado(bool valor) { exibirMsgNaoEncontrado_ = valor; }
+  // A typed code that is not found keeps its text in the edit, for the user
+  // to correct (the description, the picked rows and the fields are cleared
+  // all the same). False (the default): the edit is cleared.
+  bool ManterTextoNaoEncontrado() const { return manterTextoNaoEncontrado_; }
+  void SetManterTextoNaoEncontrado(bool valor) { manterTextoNaoEncontrado_ = valor; }
+  // With MultiSelecao, a typed text holding "," or ";" is a list of codes:
+  // each code is looked up on its own (variant IndiceEdit) and, all found,
+  // they become a multiple choice as the dialog makes one ("MULTIPLOS", the
+  // codes in the description, in the order typed); with a code not found
+  // the list is refused with a warning naming those codes, its text kept
+  // and nothing picked. A tpInteger edit then takes "," and ";" too. False
+  // (the default): the text is looked up whole, as one code.
+  bool AceitarListaDeCodigos() const { return aceitarListaDeCodigos_; }
+  void SetAceitarListaDeCodigos(bool valor) { aceitarListaDeCodigos_ = valor; }
 
   TEventoBefore BeforePesquisarEdit;
   TEventoAfter AfterPesquisarEdit;
@@ -200,6 +214,9 @@ class TPesquisarEditButton : public QLineEdit {
   void moveEvent(QMoveEvent* evento) override;
   void resizeEvent(QResizeEvent* evento) override;
   void changeEvent(QEvent* evento) override;
+  // The label takes the size of its text (translated after it was made) and
+  // the parts their places again.
+  void showEvent(QShowEvent* evento) override;
   bool event(QEvent* evento) override;
 
  private:
@@ -211,6 +228,14 @@ class TPesquisarEditButton : public QLineEdit {
   void ParametrosFixos(std::vector<std::string>& nomes, std::vector<db::Value>& valores);
   std::string ValorDaColuna(const std::string& coluna) const;
   void AvisarNaoEncontrado();
+  // A not-found code or list: the description, the picked rows and the
+  // fields in edit cleared; the text too unless ManterTextoNaoEncontrado.
+  void DescartarNaoEncontrado(bool manterTexto);
+  // Looks a typed list up code by code (AceitarListaDeCodigos).
+  void AtualizarLista(const std::vector<std::string>& codigos,
+                      const std::vector<std::string>& nomes, const std::vector<db::Value>& valores);
+  // Shows a multiple choice: "MULTIPLOS" and the codes in the description.
+  void MostrarEscolhaMultipla(const framework::TSelecionados& selecionados);
   // The search component's translation component, or none.
   framework::TVXLinguas* Linguas() const;
   void AplicarCores();
@@ -232,6 +257,8 @@ class TPesquisarEditButton : public QLineEdit {
   QColor corDescricao_;
   bool habilitado_ = true;
   bool exibirMsgNaoEncontrado_ = false;
+  bool manterTextoNaoEncontrado_ = false;
+  bool aceitarListaDeCodigos_ = false;
   QString valorParamPsq_;
   std::vector<std::string> nomesPendentes_;
   std::vector<db::Value> valoresPendentes_;

@@ -568,6 +568,128 @@ TEST_P(PesquisarEditTest, ErroAoAbrirODialogoPeloBotaoMostraUmaCaixa) {
   EXPECT_EQ(edit->text(), QString());
 }
 
+// A typed code that is not found: cleared by default, kept for correction
+// with ManterTextoNaoEncontrado; either way nothing stays picked and the
+// warning follows ExibirMsgNaoEncontrado.
+TEST_P(PesquisarEditTest, CodigoNaoEncontradoMantidoSoComAOpcao) {
+  framework::TVXLinguas linguas(&roteiro);
+  pesquisa->SetVXLinguas(&linguas);
+  edit->SetExibirMsgNaoEncontrado(true);
+  EXPECT_FALSE(edit->ManterTextoNaoEncontrado());
+  struct Caso {
+    const char* digitado;
+    bool manter;
+    const char* texto;
+    const char* descricao;
+    bool avisou;
+  };
+  const Caso casos[] = {
+      {"555", false, "", "", true},
+      {"555", true, "555", "", true},
+      {"3", true, "3", "", true},  // excluded
+      {"10", true, "10", "Orvalis Distribuidora Recife", false},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(std::string(caso.digitado) + (caso.manter ? " manter" : ""));
+    roteiro.Limpar();
+    edit->SetSelecionados(std::vector<std::string>{"2"}, false);
+    ASSERT_EQ(pesquisa->Selecionados().Total, 1);
+    edit->SetManterTextoNaoEncontrado(caso.manter);
+    edit->setText(QString::fromUtf8(caso.digitado));
+    Sair(*edit);
+    EXPECT_EQ(DeQt(edit->text()), caso.texto);
+    EXPECT_EQ(DeQt(Descricao()), caso.descricao);
+    EXPECT_EQ(pesquisa->GetSelecionados(1, ",", false),
+              std::string(caso.avisou ? "" : caso.digitado));
+    EXPECT_EQ(Mensagens(), caso.avisou ? std::vector<std::string>{"Registro não encontrado!"}
+                                       : std::vector<std::string>{});
+  }
+}
+
+// A typed list becomes a multiple choice code by code, in the order typed;
+// a list with codes not found is refused naming them, its text kept.
+TEST_P(PesquisarEditTest, ListaDigitadaViraEscolhaMultiplaOuERecusada) {
+  framework::TVXLinguas linguas(&roteiro);
+  pesquisa->SetVXLinguas(&linguas);
+  edit->SetMultiSelecao(true);
+  edit->SetAceitarListaDeCodigos(true);
+  struct Caso {
+    const char* digitado;
+    const char* texto;
+    const char* codigos;    // picked, in order
+    const char* descricao;  // the description field's text
+    const char* aviso;      // the codes named, or none
+  };
+  const Caso casos[] = {
+      {"1,2", "MULTIPLOS", "1,2", "1,2", nullptr},
+      {" 10 ; 2,10 ", "MULTIPLOS", "10,2", "10,2", nullptr},
+      {"10,", "10", "10", "Orvalis Distribuidora Recife", nullptr},
+      {"1,77,2", "1,77,2", "", "", "77"},
+      {"3,88,1", "3,88,1", "", "", "3, 88"},
+      {",;", ",;", "", "", ",;"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.digitado);
+    roteiro.Limpar();
+    edit->Clear();
+    edit->setText(QString::fromUtf8(caso.digitado));
+    Sair(*edit);
+    EXPECT_EQ(DeQt(edit->text()), caso.texto);
+    EXPECT_EQ(pesquisa->GetSelecionados(1, ",", false), caso.codigos);
+    EXPECT_EQ(DeQt(Descricao()), caso.descricao);
+    if (caso.aviso == nullptr) {
+      EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(Mensagens(),
+                std::vector<std::string>{"Códigos não encontrados: " + std::string(caso.aviso) +
+                                         ". Corrija a lista digitada ou esvazie o "
+                                         "campo."});
+    }
+  }
+  // The list shows its entries as a choice made in the dialog does.
+  edit->setText(QStringLiteral("2,10"));
+  Sair(*edit);
+  EXPECT_EQ(Itens(*edit->PesquisarEdit()),
+            (std::vector<std::string>{"2,10", "2 - Orvalis Distribuidora Campinas",
+                                      "10 - Orvalis Distribuidora Recife"}));
+  EXPECT_TRUE(edit->PesquisarEdit()->BotaoVisivel());
+  // Leaving it again looks nothing up.
+  const int antes = buscas;
+  Sair(*edit);
+  EXPECT_EQ(buscas, antes);
+  EXPECT_EQ(pesquisa->GetSelecionados(1, ",", false), "2,10");
+}
+
+// Without the option (or without multi-selection) a list is one code.
+TEST_P(PesquisarEditTest, SemAOpcaoAListaEUmCodigoSo) {
+  framework::TVXLinguas linguas(&roteiro);
+  pesquisa->SetVXLinguas(&linguas);
+  edit->SetExibirMsgNaoEncontrado(true);
+  for (const auto& [multi, lista] : {std::pair{true, false}, std::pair{false, true}}) {
+    SCOPED_TRACE(std::to_string(multi) + std::to_string(lista));
+    roteiro.Limpar();
+    edit->SetMultiSelecao(multi);
+    edit->SetAceitarListaDeCodigos(lista);
+    edit->setText(QStringLiteral("1,2"));
+    Sair(*edit);
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Registro não encontrado!"});
+  }
+}
+
+// A whole-number edit takes the separators of a list only with the option.
+TEST_P(PesquisarEditTest, InteiroAceitaSeparadoresDaLista) {
+  formulario.show();
+  edit->PropPesquisar().TipoEntrada = TTipoEntrada::tpInteger;
+  edit->SetMultiSelecao(true);
+  for (const bool lista : {false, true}) {
+    edit->SetAceitarListaDeCodigos(lista);
+    edit->clear();
+    QTest::keyClicks(edit.get(), QStringLiteral("1,2;x"));
+    EXPECT_EQ(edit->text(), lista ? QStringLiteral("1,2;") : QStringLiteral("12")) << lista;
+  }
+}
+
 VX_INSTANTIATE_ENGINE_TESTS(PesquisarEditTest);
 
 }  // namespace
