@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -171,8 +172,9 @@ void TCaixaDialogo::CriarBotoes(const TDialogo& dialogo) {
 }
 
 void TCaixaDialogo::CriarFaixa(const std::string& texto) {
-  // Outside the layout: placed over the bottom margin once the message box
-  // has its size (PosicionarFaixa), the box growing by kAcrescimoFaixaInformacao.
+  // Outside the layout: placed in the room the layout keeps below the
+  // buttons (ReservarFaixa) once the message box has its size
+  // (PosicionarFaixa).
   faixa_ = new QFrame(this);
   faixa_->setObjectName(kNomeFaixa);
   faixa_->setFrameShape(QFrame::HLine);
@@ -191,23 +193,45 @@ void TCaixaDialogo::CriarFaixa(const std::string& texto) {
   cores.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
   rotuloFaixa_->setPalette(cores);
   rotuloFaixa_->setToolTip(rotuloFaixa_->text());
+  ReservarFaixa();
+}
+
+int TCaixaDialogo::AcrescimoFaixa() const {
+  if (!rotuloFaixa_)
+    return 0;
+  // The line and the label, below the buttons with a little air: the box
+  // grows by the described amount, or more when the label (its font fixed,
+  // whatever the application's) needs it over the layout's own margin.
+  const int necessario = 1 + rotuloFaixa_->sizeHint().height() + kFolgaFaixaInformacao;
+  return std::max(framework::kAcrescimoFaixaInformacao, necessario - margemInferior_);
+}
+
+void TCaixaDialogo::ReservarFaixa() {
+  QLayout* grade = layout();
+  if (!rotuloFaixa_ || !grade || grade == gradeComFaixa_)
+    return;
+  // The message box makes its layout anew when its parts change: each new
+  // one gets the room below the buttons, so the box sizes itself with the
+  // strip and the buttons never reach into it.
+  gradeComFaixa_ = grade;
+  QMargins margens = grade->contentsMargins();
+  margemInferior_ = margens.bottom();
+  margens.setBottom(margemInferior_ + AcrescimoFaixa());
+  grade->setContentsMargins(margens);
 }
 
 void TCaixaDialogo::PosicionarFaixa() {
   if (!rotuloFaixa_)
     return;
-  // The message box fixes its own size when shown and again on every layout
-  // request; the size it set (the window system may report it later) grows
-  // by the strip.
-  if (maximumSize() != tamanhoComFaixa_) {
-    tamanhoComFaixa_ = maximumSize() + QSize(0, framework::kAcrescimoFaixaInformacao);
-    setFixedSize(tamanhoComFaixa_);
-  }
+  ReservarFaixa();
+  // The size the message box set for itself (the window system may report
+  // it later).
+  const QSize tamanho = minimumSize() == maximumSize() ? maximumSize() : size();
   const int margem = framework::kMargemFaixaInformacao;
-  const int largura = tamanhoComFaixa_.width() - 2 * margem;
+  const int largura = tamanho.width() - 2 * margem;
   const int alturaRotulo = rotuloFaixa_->sizeHint().height();
   // The label ends at the bottom edge, the line lies just above it.
-  const int topoRotulo = tamanhoComFaixa_.height() - alturaRotulo;
+  const int topoRotulo = tamanho.height() - alturaRotulo;
   faixa_->setGeometry(margem, topoRotulo - 1, largura, 1);
   // Full width less the margins: a long folder is cut, never widens the box.
   rotuloFaixa_->setGeometry(margem, topoRotulo, largura, alturaRotulo);
@@ -216,6 +240,9 @@ void TCaixaDialogo::PosicionarFaixa() {
 }
 
 bool TCaixaDialogo::event(QEvent* evento) {
+  // Before the message box sizes itself from a new layout.
+  if (evento->type() == QEvent::LayoutRequest)
+    ReservarFaixa();
   const bool tratado = QMessageBox::event(evento);
   if (evento->type() == QEvent::LayoutRequest)
     PosicionarFaixa();

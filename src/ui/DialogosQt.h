@@ -9,6 +9,7 @@
 
 #include "framework/services/VXDialogos.h"
 
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -32,6 +33,8 @@ class TCaixaDialogo : public QMessageBox {
  public:
   static constexpr const char* kNomeFaixa = "FaixaInformacao";
   static constexpr const char* kNomeRotuloFaixa = "RotuloFaixaInformacao";
+  // Pixels at least between the buttons' bottom edge and the strip's line.
+  static constexpr int kFolgaFaixaInformacao = 4;
 
   TCaixaDialogo(const framework::TDialogo& dialogo, QWidget* principal);
 
@@ -42,6 +45,9 @@ class TCaixaDialogo : public QMessageBox {
   QLabel* RotuloFaixa() const { return rotuloFaixa_; }
   // The one-pixel line above it.
   QFrame* LinhaFaixa() const { return faixa_; }
+  // How much taller the strip makes the box: the described growth, or what
+  // the line and the label need below the buttons when that is more.
+  int AcrescimoFaixa() const;
   // How the dialog was closed: the kind of the button clicked (the escape
   // button's when it was closed with Esc), none before.
   std::optional<framework::TMsgDlgBtn> Escolhido() const;
@@ -56,6 +62,7 @@ class TCaixaDialogo : public QMessageBox {
  private:
   void CriarBotoes(const framework::TDialogo& dialogo);
   void CriarFaixa(const std::string& texto);
+  void ReservarFaixa();
   void PosicionarFaixa();
 
   framework::TPosicaoDialogo posicao_;
@@ -64,7 +71,8 @@ class TCaixaDialogo : public QMessageBox {
   std::map<QAbstractButton*, framework::TMsgDlgBtn> tipos_;
   QFrame* faixa_ = nullptr;
   QLabel* rotuloFaixa_ = nullptr;
-  QSize tamanhoComFaixa_;
+  QPointer<QLayout> gradeComFaixa_;  // the layout whose margin holds the strip
+  int margemInferior_ = 0;           // its bottom margin before
 };
 
 // A caption longer than kMaxCaptionSemQuebra characters (the "&" not

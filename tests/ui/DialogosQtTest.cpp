@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -237,7 +238,8 @@ TEST(DialogosQt, FaixaDeInformacaoFonteCorDicaEAltura) {
   comFaixa->show();
   AguardarTamanhoFinal(*semFaixa);
   AguardarTamanhoFinal(*comFaixa);
-  EXPECT_EQ(comFaixa->height() - semFaixa->height(), framework::kAcrescimoFaixaInformacao);
+  EXPECT_EQ(comFaixa->height() - semFaixa->height(), comFaixa->AcrescimoFaixa());
+  EXPECT_GE(comFaixa->AcrescimoFaixa(), framework::kAcrescimoFaixaInformacao);
   // At the bottom, across the dialog less the margins, below the buttons;
   // the one-pixel line just above the label.
   EXPECT_EQ(rotulo->x(), framework::kMargemFaixaInformacao);
@@ -248,18 +250,112 @@ TEST(DialogosQt, FaixaDeInformacaoFonteCorDicaEAltura) {
   EXPECT_EQ(linha->height(), 1);
   EXPECT_EQ(linha->y(), rotulo->y() - 1);
   EXPECT_EQ(linha->x(), framework::kMargemFaixaInformacao);
-  QPushButton* botao = comFaixa->Botoes()[0];
-  EXPECT_GE(linha->y(), botao->geometry().bottom());
+  for (QPushButton* botao : comFaixa->Botoes()) {
+    EXPECT_GT(linha->y(), botao->mapTo(comFaixa.get(), botao->rect().bottomLeft()).y());
+  }
 
   // The message box sets its size again on a layout request: the strip stays.
   QEvent pedido(QEvent::LayoutRequest);
   QApplication::sendEvent(comFaixa.get(), &pedido);
   AguardarTamanhoFinal(*comFaixa);
-  EXPECT_EQ(comFaixa->height() - semFaixa->height(), framework::kAcrescimoFaixaInformacao);
+  EXPECT_EQ(comFaixa->height() - semFaixa->height(), comFaixa->AcrescimoFaixa());
   EXPECT_EQ(rotulo->geometry().bottom(), comFaixa->height() - 1);
   semFaixa->hide();
   comFaixa->hide();
 }
+
+// The strip lies below everything else the box draws: at the application's
+// usual font and a larger one, with one button, several, and buttons whose
+// captions take two lines. The line keeps a gap under the lowest button, the
+// label is whole, and the box grows no more than the strip needs.
+struct CasoFaixaSobreposta {
+  const char* nome;
+  int pontosFonte;  // 0: the application's font as it is
+  bool captionsLongas;
+};
+
+class FaixaSobrepostaTest : public testing::TestWithParam<CasoFaixaSobreposta> {
+ protected:
+  void SetUp() override { fonteOriginal_ = QApplication::font(); }
+  void TearDown() override { QApplication::setFont(fonteOriginal_); }
+
+  QFont fonteOriginal_;
+};
+
+int Base(const QWidget& filho, const QWidget& caixa) {
+  return filho.mapTo(&caixa, filho.rect().bottomLeft()).y();
+}
+
+TEST_P(FaixaSobrepostaTest, FaixaAbaixoDeTodoOConteudoSemCortarORotulo) {
+  const CasoFaixaSobreposta& caso = GetParam();
+  if (caso.pontosFonte > 0) {
+    QFont fonte = QApplication::font();
+    fonte.setPointSize(caso.pontosFonte);
+    QApplication::setFont(fonte);
+  }
+  TDialogo dialogo = SimNaoCancelar(TMsgDlgBtn::mbYes);
+  if (caso.captionsLongas) {
+    dialogo.Botoes[0].Caption = "Reenviar os documentos recusados";
+    dialogo.Botoes[1].Caption = "Somente listar os recusados";
+    for (auto& botao : dialogo.Botoes) {
+      botao.QuebraLinha = true;
+      botao.Altura = framework::kAlturaBotaoQuebrado;
+    }
+  }
+  TDialogosQt dialogos;
+  const auto semFaixa = dialogos.Montar(dialogo);
+  dialogo.FaixaInformacao = "vxatm-desk 1.2.3 /opt/orvalis/bin/";
+  const auto caixa = dialogos.Montar(dialogo);
+  semFaixa->show();
+  caixa->show();
+  AguardarTamanhoFinal(*semFaixa);
+  AguardarTamanhoFinal(*caixa);
+
+  QFrame* linha = caixa->LinhaFaixa();
+  QLabel* rotulo = caixa->RotuloFaixa();
+  ASSERT_NE(linha, nullptr);
+  ASSERT_NE(rotulo, nullptr);
+  int maisBaixo = 0;  // the lowest bottom edge of the buttons, text and icon
+  for (QWidget* filho : caixa->findChildren<QWidget*>()) {
+    if (filho == linha || filho == rotulo || !filho->isVisible() ||
+        filho->parentWidget() != caixa.get()) {
+      continue;
+    }
+    maisBaixo = std::max(maisBaixo, Base(*filho, *caixa));
+  }
+  for (QPushButton* botao : caixa->Botoes()) {
+    EXPECT_LT(Base(*botao, *caixa), linha->y()) << DeQt(botao->text());
+    EXPECT_GE(linha->y() - Base(*botao, *caixa) - 1, TCaixaDialogo::kFolgaFaixaInformacao)
+        << DeQt(botao->text());
+  }
+  EXPECT_LT(maisBaixo, linha->y());
+  EXPECT_EQ(rotulo->y(), linha->y() + 1);
+  EXPECT_GE(rotulo->height(), rotulo->sizeHint().height());
+  EXPECT_EQ(rotulo->geometry().bottom(), caixa->height() - 1);
+  // Without the strip the buttons stand where they stood: it only adds room
+  // at the bottom, no more than the described growth or what it needs.
+  const int acrescimo = caixa->height() - semFaixa->height();
+  EXPECT_EQ(acrescimo, caixa->AcrescimoFaixa());
+  EXPECT_GE(acrescimo, framework::kAcrescimoFaixaInformacao);
+  EXPECT_LE(acrescimo,
+            std::max(framework::kAcrescimoFaixaInformacao,
+                     1 + rotulo->sizeHint().height() + TCaixaDialogo::kFolgaFaixaInformacao));
+  for (std::size_t i = 0; i < caixa->Botoes().size(); ++i) {
+    EXPECT_EQ(Base(*caixa->Botoes()[i], *caixa), Base(*semFaixa->Botoes()[i], *semFaixa));
+  }
+  semFaixa->hide();
+  caixa->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fontes, FaixaSobrepostaTest,
+                         testing::Values(CasoFaixaSobreposta{"FontePadrao", 0, false},
+                                         CasoFaixaSobreposta{"FontePadraoCaptionsLongas", 0, true},
+                                         CasoFaixaSobreposta{"FonteGrande", 16, false},
+                                         CasoFaixaSobreposta{"FonteGrandeCaptionsLongas", 16, true},
+                                         CasoFaixaSobreposta{"FontePequena", 6, false}),
+                         [](const testing::TestParamInfo<CasoFaixaSobreposta>& parametro) {
+                           return parametro.param.nome;
+                         });
 
 TEST(DialogosQt, PastaLongaNaFaixaNaoAlargaODialogo) {
   TDialogo dialogo = SimNaoCancelar(TMsgDlgBtn::mbYes);
