@@ -7,6 +7,7 @@
 // customised one). The standard layout is built into the desk.
 
 #include "ControladorDesk.h"
+#include "db/MemTable.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +31,15 @@ inline constexpr TControle kControleLayoutAverbacoes = TControle::AlterarConfigu
 
 // The standard layout (the engine's layout file text).
 std::string LayoutAverbacoesPeriodo();
+
+// The columns the report adds to the controller's rows (Averbacoes): the
+// kind in words, and on every row the number of endorsements and the sum
+// of their endorsed values (rows without the insurer's data add nothing),
+// which the report's closing line prints.
+inline constexpr std::string_view kColunaTipoEmPalavras = "TIPOENVIOPALAVRAS";
+inline constexpr std::string_view kColunaQuantidade = "QTDEAVERBACOES";
+inline constexpr std::string_view kColunaTotal = "TOTALAVERBADO";
+db::MemTable LinhasDoRelatorio(const db::MemTable& averbacoes);
 
 // The report of the period's endorsements over the controller's rows (its
 // functions see the desk's toolkit: the logged user, the server's clock).

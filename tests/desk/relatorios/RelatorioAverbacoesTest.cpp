@@ -7,6 +7,7 @@
 
 #include "AverbacoesFixture.h"
 #include "RelatorioAverbacoes.h"
+#include "TipoEnvioDesk.h"
 #include "VersaoDesk.h"
 #include "framework/reports/FuncoesRelatorio.h"
 #include "framework/reports/RelatorioMotor.h"
@@ -19,6 +20,8 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -54,6 +57,26 @@ std::string Saida(const std::string& comando) {
   return texto;
 }
 
+// The PDF's lines as they lie on the page.
+std::vector<std::string> LinhasDoPdf(const fs::path& pdf) {
+  std::vector<std::string> linhas;
+  std::istringstream entrada(Saida("pdftotext -layout -enc UTF-8 '" + pdf.string() + "' - 2>&1"));
+  for (std::string linha; std::getline(entrada, linha);) {
+    linhas.push_back(Palavras(linha));
+  }
+  return linhas;
+}
+
+// The PDF's line that holds `parte`; empty when none does.
+std::string LinhaDoPdf(const fs::path& pdf, const std::string& parte) {
+  for (const std::string& linha : LinhasDoPdf(pdf)) {
+    if (linha.find(parte) != std::string::npos) {
+      return linha;
+    }
+  }
+  return {};
+}
+
 // The PDF's text in the order it was drawn (a wrapped field's lines stay
 // together), its words joined by single blanks.
 std::string TextoDoPdf(const fs::path& pdf) {
@@ -81,10 +104,19 @@ class DeskRelatorioAverbacoes : public AverbacoesFixture {
 
   // Prints the period's report to `dispositivo` as the desk does, without
   // the option dialog.
+  // (With VX_RELATORIOS_GUARDAR naming a folder, the file printed is
+  // copied there, engine by engine, to be looked at.)
   void Imprimir(desk::TControladorDesk& desk, const desk::TFiltroLog& filtro,
                 const std::string& dispositivo, const fs::path& arquivo) {
     framework::TRelatorio emissao(desk.Ferramentas());
     desk::ImprimirAverbacoes(desk, emissao, filtro, dispositivo, arquivo.string(), false);
+    if (const char* guardar = std::getenv("VX_RELATORIOS_GUARDAR");
+        guardar && fs::exists(arquivo)) {
+      fs::create_directories(guardar);
+      fs::copy_file(
+          arquivo, fs::path(guardar) / (EngineName(GetParam()) + "-" + arquivo.filename().string()),
+          fs::copy_options::overwrite_existing);
+    }
   }
 
   std::string NomeDoUsuario() {
@@ -114,14 +146,20 @@ TEST_P(DeskRelatorioAverbacoes, ThePdfShowsTheHeaderTheRowsAndTheValuesInWords) 
   const std::string usuario = NomeDoUsuario();
   ASSERT_FALSE(usuario.empty());
   contem("Usuário: " + usuario);
-  EXPECT_TRUE(texto.find("Emitido em " + DiaBr(antes)) != std::string::npos ||
-              texto.find("Emitido em " + DiaBr(depois)) != std::string::npos)
-      << texto;
+  const std::string emitido = LinhaDoPdf(pdf, "Emitido em");
+  EXPECT_TRUE(emitido.find("Emitido em " + DiaBr(antes)) != std::string::npos ||
+              emitido.find("Emitido em " + DiaBr(depois)) != std::string::npos)
+      << emitido;
   contem("Página 1/1");
   // The accepted rows of the period, with their values and in words.
+  // The kind in words, as the log page shows it, never the stored code.
   for (const std::size_t i : {0U, 1U, 2U, 4U, 5U}) {
-    contem(std::to_string(log_[i].numTransVenda));
-    contem(log_[i].tipoEnvio);
+    const std::string linha = LinhaDoPdf(pdf, std::to_string(log_[i].numTransVenda));
+    EXPECT_NE(linha.find(std::to_string(log_[i].numTransVenda) + " " +
+                         desk::TipoEnvioEmPalavras(log_[i].tipoEnvio)),
+              std::string::npos)
+        << linha;
+    EXPECT_EQ(texto.find(log_[i].tipoEnvio), std::string::npos) << texto;
   }
   contem("AVB-0001");
   contem("Seguradora Alfa");
@@ -229,13 +267,62 @@ TEST_P(DeskRelatorioAverbacoes, TheTextFileHasTheRowsInTheOrderOfTime) {
   ASSERT_LT(linhaAlfa + 1, linhas.size());
   EXPECT_EQ(Palavras(linhas[linhaAlfa]),
             Palavras(log_[1].codFilial + " " + std::to_string(log_[1].numTransVenda) + " " +
-                     log_[1].tipoEnvio +
+                     desk::TipoEnvioEmPalavras(log_[1].tipoEnvio) +
                      " Seguradora Alfa 1.234,50 UM MIL, DUZENTOS E TRINTA E QUATRO REAIS E "
                      "CINQUENTA CENTAVOS"));
   EXPECT_EQ(Palavras(linhas[linhaAlfa + 1]), "AVB-0001");
   EXPECT_NE(texto.find("Averbações do período"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Usuário: " + NomeDoUsuario()), std::string::npos) << texto;
   EXPECT_TRUE(dialogos_.Mostrados().empty()) << dialogos_.Mostrados().front().Texto;
+}
+
+// The closing line: how many endorsements the period had and the sum of
+// their endorsed values (a row whose answer gave no value adds nothing);
+// the value column holds the largest amount a row may carry without
+// running into the next column.
+TEST_P(DeskRelatorioAverbacoes, TheClosingLineCountsTheEndorsementsAndSumsTheirValues) {
+  auto& desk = Gerente(&dialogos_);
+  const fs::path pdf = pasta_ / "totais.pdf";
+  Imprimir(desk, Periodo(), "pdf", pdf);
+  // Five accepted rows in the period: 1.234,50 and 10,50 carry a value.
+  EXPECT_EQ(LinhaDoPdf(pdf, "Averbações no período:"),
+            "Averbações no período: 5 Total averbado: 1.245,00");
+
+  const TLinhaLog& nota = log_.at(2);
+  db::Query q(*session);
+  q.SQL().Add(
+      "INSERT INTO VXINTEGRACAOATEMLOG (DTLOG, TIPOENVIO, XMLRETORNO, NUMTRANSVENDA, CODFILIAL) "
+      "VALUES (:D, 'AVERBARCTE', :X, :N, :F)");
+  q.ParamByName("D").SetAsDateTime(Dia(2, 9));
+  q.ParamByName("X").SetAsString(
+      Averbado(Seguro("AVB-MAX", "Seguradora Gama", "33444555000163", "999999999999.99")));
+  q.ParamByName("N").SetAsFloat(static_cast<double>(nota.numTransVenda));
+  q.ParamByName("F").SetAsString(nota.codFilial);
+  q.ExecSQL();
+  const fs::path maior = pasta_ / "maior.pdf";
+  Imprimir(desk, Periodo(), "pdf", maior);
+  EXPECT_EQ(LinhaDoPdf(maior, "Averbações no período:"),
+            "Averbações no período: 6 Total averbado: 1.000.000.001.244,99");
+  // The words' boxes: the amount whole, right of the insurer's column and
+  // left of the value in words.
+  const std::string caixas = Saida("pdftotext -bbox -enc UTF-8 '" + maior.string() + "' - 2>&1");
+  const auto caixa = [&](const std::string& palavra) {
+    const std::size_t fim = caixas.find(">" + palavra + "</word>");
+    EXPECT_NE(fim, std::string::npos) << palavra;
+    const std::size_t inicio = caixas.rfind("<word", fim);
+    const std::string linha = caixas.substr(inicio, fim - inicio);
+    const auto numero = [&](const char* nome) {
+      const std::size_t p = linha.find(std::string(nome) + "=\"");
+      return p == std::string::npos ? -1.0 : std::stod(linha.substr(p + std::strlen(nome) + 2));
+    };
+    return std::pair{numero("xMin"), numero("xMax")};
+  };
+  const auto [valorInicio, valorFim] = caixa("999.999.999.999,99");
+  const auto [extensoInicio, extensoFim] = caixa("NOVECENTOS");
+  const auto [seguradoraInicio, seguradoraFim] = caixa("Gama");
+  EXPECT_GT(valorInicio, seguradoraFim);
+  EXPECT_LT(valorFim, extensoInicio);
+  EXPECT_LT(extensoInicio, extensoFim);
 }
 
 TEST_P(DeskRelatorioAverbacoes, AnEmptyPeriodPrintsNothingAndSaysSo) {
