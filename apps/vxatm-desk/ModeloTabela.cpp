@@ -56,31 +56,45 @@ TModeloTabela::TModeloTabela(std::vector<Coluna> colunas, QObject* parent)
 void TModeloTabela::Carregar(std::unique_ptr<db::MemTable> tabela) {
   beginResetModel();
   ftabela = std::move(tabela);
-  ftextos.clear();
+  fcelulas.clear();
   if (ftabela) {
     for (ftabela->First(); !ftabela->Eof(); ftabela->Next()) {
-      std::vector<QString> linha;
+      std::vector<Celula> linha;
       for (const auto& coluna : fcolunas) {
-        linha.push_back(ftabela->HasField(coluna.campo)
-                            ? TextoDoValor(ftabela->FieldByName(coluna.campo).AsValue(),
-                                           coluna.campo.rfind("DT", 0) == 0)
-                            : QString());
+        Celula celula;
+        if (ftabela->HasField(coluna.campo)) {
+          celula.armazenado = TextoDoValor(ftabela->FieldByName(coluna.campo).AsValue(),
+                                           coluna.campo.rfind("DT", 0) == 0);
+        }
+        celula.texto = coluna.mostrar ? coluna.mostrar(celula.armazenado) : celula.armazenado;
+        celula.dica = coluna.dica ? coluna.dica(celula.armazenado) : celula.texto;
+        linha.push_back(std::move(celula));
       }
-      ftextos.push_back(std::move(linha));
+      fcelulas.push_back(std::move(linha));
     }
   }
   endResetModel();
 }
 
-QString TModeloTabela::Texto(int linha, int coluna) const {
+const TModeloTabela::Celula* TModeloTabela::Em(int linha, int coluna) const {
   if (linha < 0 || coluna < 0 || linha >= rowCount() || coluna >= columnCount()) {
-    return {};
+    return nullptr;
   }
-  return ftextos[static_cast<std::size_t>(linha)][static_cast<std::size_t>(coluna)];
+  return &fcelulas[static_cast<std::size_t>(linha)][static_cast<std::size_t>(coluna)];
+}
+
+QString TModeloTabela::Texto(int linha, int coluna) const {
+  const Celula* celula = Em(linha, coluna);
+  return celula ? celula->texto : QString();
+}
+
+QString TModeloTabela::Armazenado(int linha, int coluna) const {
+  const Celula* celula = Em(linha, coluna);
+  return celula ? celula->armazenado : QString();
 }
 
 int TModeloTabela::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(ftextos.size());
+  return parent.isValid() ? 0 : static_cast<int>(fcelulas.size());
 }
 
 int TModeloTabela::columnCount(const QModelIndex& parent) const {
@@ -88,10 +102,17 @@ int TModeloTabela::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TModeloTabela::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+  const Celula* celula = index.isValid() ? Em(index.row(), index.column()) : nullptr;
+  if (!celula) {
     return {};
   }
-  return Texto(index.row(), index.column());
+  if (role == Qt::DisplayRole) {
+    return celula->texto;
+  }
+  if (role == Qt::ToolTipRole) {
+    return celula->dica;
+  }
+  return {};
 }
 
 QVariant TModeloTabela::headerData(int section, Qt::Orientation orientation, int role) const {
