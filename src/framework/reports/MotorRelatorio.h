@@ -2,8 +2,8 @@
 
 // A report layout of the engine (KReport's XML) over a table of rows, with
 // our report functions in its scripts, pre-rendered and written out: as a
-// text file (the text boxes of each page placed by their position) or as a
-// PDF file (the engine's print renderer on a PDF printer).
+// text file (the text boxes of each page on one character grid) or as a PDF
+// file (the engine's print renderer on a PDF printer).
 
 #include "db/MemTable.h"
 #include "framework/reports/CamposRelatorio.h"
@@ -31,6 +31,13 @@ class ERelatorio : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The character grid of the text file: the width of a column and the height
+// of a line, in the document's units (those of the boxes' positions).
+struct TGradeTexto {
+  double LarguraColuna;
+  double AlturaLinha;
+};
+
 class TMotorRelatorio {
  public:
   // `layout`: the layout's XML text. Throws ERelatorio when it is not one.
@@ -49,11 +56,27 @@ class TMotorRelatorio {
   // or the end of this object. Throws ERelatorio when the engine fails.
   ORODocument& PreRenderizar();
 
-  // The pages' text: on each page the text boxes in lines by their top,
-  // left to right, each at the column its left edge falls on; pages
-  // separated by a form feed.
+  // The grid of the text file: a column is the average character width of
+  // the font that prints the most characters of the document, a line the
+  // line spacing of that font.
+  static TGradeTexto Grade(const ORODocument& documento);
+  // The pages' text on that grid. A box's text starts at the column its
+  // left edge falls on (right-aligned text ends at the column of its right
+  // edge, centred text is centred between the two) and is cut one blank
+  // before the column of the next box on its line, whether that box prints
+  // anything or not. Boxes whose tops lie less than half a line apart share
+  // a line; each line of a text of several lines (ended by CR, LF or CR LF)
+  // goes one line of its font lower, at the same column. Lines without text
+  // are left out, blanks at the end of a line dropped; pages are separated
+  // by a form feed.
   static std::string Texto(const ORODocument& documento);
-  // Writes Texto of a fresh pre-render in the code page of the text files.
+  // The box-drawing characters of `texto` (ConsultaSQL's tables) that the
+  // code page cannot write, drawn with ASCII: "-" and "=" across, "|" down,
+  // "+" at corners and crossings.
+  static std::string DesenhoNaPaginaDeCodigo(const std::string& texto,
+                                             const std::string& paginaCodigo);
+  // Writes Texto of a fresh pre-render in the code page of the text files
+  // (AnsiCodePage), box-drawing characters as DesenhoNaPaginaDeCodigo says.
   void GravarTexto(const std::string& arquivo);
   // Writes a PDF of a fresh pre-render.
   void GravarPdf(const std::string& arquivo);
