@@ -58,7 +58,14 @@ std::int64_t RoundToInteger(double value, const std::string& field) {
 
 std::string FormatFloat(double value) {
   char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  // A whole number is written out in digits: the shortest form alone would
+  // write 1000000000 as "1e+09".
+  constexpr double kInteiroExato = 1e15;
+  const bool inteiro =
+      std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < kInteiroExato;
+  const auto [end, ec] = inteiro
+                             ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+                             : std::to_chars(buf, buf + sizeof buf, value);
   if (ec != std::errc{}) {
     return "NaN";
   }

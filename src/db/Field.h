@@ -41,7 +41,8 @@ class Field {
 // Case-insensitive comparison of column and parameter names (ASCII letters).
 bool SameName(std::string_view a, std::string_view b);
 
-// The shortest text that reads back as the same double ("123", "1.5").
+// The shortest text that reads back as the same double ("123", "1.5"); a
+// whole number below 10^15 always in digits ("1000000000", never "1e+09").
 std::string FormatFloat(double value);
 
 }  // namespace vx::db

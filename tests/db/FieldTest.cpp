@@ -26,6 +26,32 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
   *os << c.label;
 }
 
+TEST(FormatFloat, WholeNumbersInDigitsOthersShortest) {
+  struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1000000000.0, "1000000000"},
+      {1e6, "1000000"},
+      {-20000000.0, "-20000000"},
+      {123.0, "123"},
+      {0.0, "0"},
+      {999999999999999.0, "999999999999999"},
+      {1.5, "1.5"},
+      {0.1, "0.1"},
+      {1e-7, "1e-07"},
+      {1e20, "1e+20"},
+      {2500000.5, "2500000.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatFloat(c.value), c.text);
+    EXPECT_EQ(std::stod(FormatFloat(c.value)), c.value);
+  }
+  const std::string name = "CODVEICULO";
+  EXPECT_EQ(Field(name, FieldType::Float, Value{3000000.0}).AsString(), "3000000");
+}
+
 class FieldRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(FieldRead, ConvertsLikeTheOracleComponents) {
