@@ -139,6 +139,34 @@ std::string MensagemErroBanco(const std::exception& erro) {
   return framework::TdmLogin::TraduzirErro(erro);
 }
 
+std::string MensagemDeInicio(const std::exception& erro, framework::TVXLinguas& linguas) {
+  if (const auto* conexao = dynamic_cast<const framework::EConexaoRotina*>(&erro)) {
+    framework::TParametrosMsg parametros;
+    for (const auto& p : conexao->Parametros()) {
+      parametros.emplace_back(p);
+    }
+    std::string texto = linguas.ObtenhaTextoNoIdioma(conexao->Modelo(), parametros);
+    if (!conexao->Causa().empty()) {
+      texto += "\r\r" + linguas.ObtenhaTextoNoIdioma("Mensagem do original do banco de dados:") +
+               "\r    " + conexao->Causa();
+    }
+    return texto;
+  }
+  if (const auto* traduzivel = dynamic_cast<const TMensagemTraduzivel*>(&erro)) {
+    framework::TParametrosMsg parametros;
+    for (const auto& p : traduzivel->Parametros()) {
+      parametros.emplace_back(p);
+    }
+    return linguas.ObtenhaTextoNoIdioma(traduzivel->Modelo(), parametros);
+  }
+  if (dynamic_cast<const framework::ESemLoginBanco*>(&erro) != nullptr) {
+    return linguas.ObtenhaTextoNoIdioma(
+        "A rotina foi iniciada sem o acesso ao banco de dados: informe o usuário, \"-\" (a senha "
+        "em VX_DB_PASSWORD ou na entrada padrão), o servidor e o proprietário.");
+  }
+  return linguas.ObtenhaTextoNoIdioma("Erro ao iniciar a rotina:") + "\r" + MensagemErroBanco(erro);
+}
+
 TControladorDesk::TControladorDesk(framework::TContextoRotina& contexto)
     : fcontexto(contexto),
       fsessao(contexto.Sessao()),
@@ -170,10 +198,14 @@ auto TControladorDesk::Banco(std::string_view operacao, F&& f) -> decltype(f()) 
   } catch (const ERecusa&) {
     throw;
   } catch (const EEntradaInvalida& e) {
-    throw ERecusa(Texto("Valor inválido: %s", {e.what()}));
+    throw ERecusa(Texto("Valor inválido: %s", {Texto(e)}));
   } catch (const std::exception& e) {
     throw EErroBanco(Texto(operacao) + "\r" + MensagemErroBanco(e));
   }
+}
+
+std::string TControladorDesk::Texto(const TMensagemTraduzivel& mensagem) {
+  return Texto(mensagem.Modelo(), mensagem.Parametros());
 }
 
 std::vector<std::string> TControladorDesk::Iniciar() {
@@ -191,7 +223,8 @@ std::vector<std::string> TControladorDesk::Iniciar() {
         }
       }
     } catch (const std::exception& e) {
-      avisos.push_back(Texto("Erro na criação da permissão %s: %s ", {codigo, e.what()}));
+      avisos.push_back(
+          Texto("Erro na criação da permissão %s: %s ", {codigo, MensagemErroBanco(e)}));
     }
   }
   try {
@@ -367,23 +400,31 @@ TFiltroTela TControladorDesk::Filtro() {
 
 void TControladorDesk::SalvarFiltro(const TFiltroTela& tela) {
   ExigirPermissao(TControle::AlterarConfiguracao);
-  const auto escolha = [&](V::Codigo tipo, const std::string& lista, const char* nome) {
+  // `demais`: the refusal of a list that does not fit, one text per kind of
+  // code (the kind is part of the sentence the term lists translate).
+  const auto escolha = [&](V::Codigo tipo, const std::string& lista, const char* demais) {
     try {
       return V::Codigos(tipo, lista);
     } catch (const EEntradaInvalida& e) {
       const std::size_t tamanho = TamanhoDaLista(lista);
       if (tamanho > V::kLarguraCodigos) {
-        throw ERecusa(Texto(
-            "A lista de %s escolhida ocupa %s caracteres e o filtro guarda no máximo %s; nada foi "
-            "gravado. Escolha menos códigos.",
-            {Texto(nome), std::to_string(tamanho), std::to_string(V::kLarguraCodigos)}));
+        throw ERecusa(Texto(demais, {std::to_string(tamanho), std::to_string(V::kLarguraCodigos)}));
       }
-      throw ERecusa(Texto("Valor inválido: %s", {e.what()}));
+      throw ERecusa(Texto("Valor inválido: %s", {Texto(e)}));
     }
   };
-  const auto filiais = escolha(V::Codigo::Filial, tela.filiais, "filiais");
-  const auto veiculos = escolha(V::Codigo::Veiculo, tela.veiculos, "veículos");
-  const auto cfops = escolha(V::Codigo::Cfop, tela.cfops, "CFOP");
+  const auto filiais =
+      escolha(V::Codigo::Filial, tela.filiais,
+              "A lista de filiais escolhida ocupa %s caracteres e o filtro guarda no máximo %s; "
+              "nada foi gravado. Escolha menos códigos.");
+  const auto veiculos =
+      escolha(V::Codigo::Veiculo, tela.veiculos,
+              "A lista de veículos escolhida ocupa %s caracteres e o filtro guarda no máximo %s; "
+              "nada foi gravado. Escolha menos códigos.");
+  const auto cfops =
+      escolha(V::Codigo::Cfop, tela.cfops,
+              "A lista de CFOP escolhida ocupa %s caracteres e o filtro guarda no máximo %s; nada "
+              "foi gravado. Escolha menos códigos.");
 
   Banco("Erro ao gravar o filtro de averbação.", [&] {
     const auto flag = [](bool sim) { return std::string(sim ? "S" : "N"); };
@@ -439,7 +480,7 @@ std::unique_ptr<db::MemTable> TControladorDesk::Log(const TFiltroLog& filtro) {
   try {
     filtros.SetCodFilial(V::Codigos(V::Codigo::Filial, filtro.filiais).descricao);
   } catch (const EEntradaInvalida& e) {
-    throw ERecusa(Texto("Valor inválido: %s", {e.what()}));
+    throw ERecusa(Texto("Valor inválido: %s", {Texto(e)}));
   }
   // Every load number, invoices without a loading included.
   filtros.SetNumCarIni(-1);

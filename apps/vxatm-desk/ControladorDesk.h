@@ -15,6 +15,7 @@
 
 #include "db/MemTable.h"
 #include "platform/DateTime.h"
+#include "platform/MensagemTraduzivel.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -157,6 +158,8 @@ class TControladorDesk {
   // Every text of the desk goes through the routine's translation.
   std::string Texto(std::string_view texto);
   std::string Texto(std::string_view texto, const std::vector<std::string>& parametros);
+  // A failure's Portuguese model, translated, with its parameters.
+  std::string Texto(const TMensagemTraduzivel& mensagem);
 
   // ---- configuration ----
   TConfiguracaoTela Configuracao();
@@ -238,5 +241,12 @@ class TControladorDesk {
 // a database error into words (the framework's translation of database
 // errors).
 std::string MensagemErroBanco(const std::exception& erro);
+
+// What the desk shows when it cannot start (the routine's database cannot be
+// connected, the command line cannot be read, the first reads fail), in the
+// routine's language: a connection failure in its own words with the
+// database's message below, any other failure as the framework translates
+// database errors.
+std::string MensagemDeInicio(const std::exception& erro, framework::TVXLinguas& linguas);
 
 }  // namespace vx::desk

@@ -1,6 +1,13 @@
 // vxatm-desk: the averbação desk, an interactive routine of the ERP.
 //
-//   vxatm-desk [--matricula N] [--rotina N] [--spool DIR] [--captura DIR] [--] USER - SERVER OWNER
+//   vxatm-desk [--matricula N] [--rotina N] [--spool DIR] [--idioma CODE] [--listas DIR]
+//              [--captura DIR] [--] USER - SERVER OWNER
+//   vxatm-desk --help | --version      (no display needed)
+//
+// The language is --idioma's, else the one the ERP keeps for the user
+// (VXEMPR.IDIOMA); the term lists are read from --listas, else
+// $ORVALIS_LISTAS, else the desk's own lists beside the executable
+// (linguas/, or ../share/vxatm-desk/linguas/ once installed).
 //
 // The password: "-" reads VX_DB_PASSWORD, else one line of standard input.
 // --relatorio-pdf FILE prints the report of the endorsements of the log
@@ -24,6 +31,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QTabWidget>
 
@@ -37,11 +45,50 @@
 namespace {
 
 constexpr const char* kUso =
-    "usage: vxatm-desk [--matricula N] [--perfil N] [--rotina N] [--spool DIR] [--captura DIR] "
-    "[--telas] [--relatorio-pdf FILE] [--] USER - SERVER OWNER\n"
+    "usage: vxatm-desk [--matricula N] [--perfil N] [--rotina N] [--spool DIR] [--idioma CODE] "
+    "[--listas DIR] [--captura DIR] [--telas] [--relatorio-pdf FILE] [--] USER - SERVER OWNER\n"
+    "       vxatm-desk --help | --version\n"
     "  the password \"-\" is read from VX_DB_PASSWORD, else from standard input;\n"
     "  the routine is 5914 unless --rotina says otherwise;\n"
+    "  --idioma CODE shows the desk in that language (PT-BR, ES-MX; default: the user's\n"
+    "    language in the ERP), with the term lists of --listas DIR (default: $ORVALIS_LISTAS,\n"
+    "    else the desk's own);\n"
     "  --relatorio-pdf FILE prints the endorsements of the last days to FILE and ends.\n";
+
+// What the command line asks before anything else, answered without a
+// display (the Qt application is not made yet): --help or --version, before
+// a "--".
+std::optional<int> PedidoSemJanela(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argumento = argv[i];
+    if (argumento == "--") {
+      break;
+    }
+    if (argumento == "--help" || argumento == "-h") {
+      std::cout << kUso;
+      return 0;
+    }
+    if (argumento == "--version") {
+      std::cout << "vxatm-desk " << vx::desk::VersaoDesk() << "\n";
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+// The desk's own term lists: linguas/ beside the executable (the build), or
+// ../share/vxatm-desk/linguas/ (an installation); none when neither holds
+// the list file.
+std::optional<std::string> ListasDoDesk() {
+  const QString pasta = QCoreApplication::applicationDirPath();
+  for (const QString& candidata : {pasta + QStringLiteral("/linguas"),
+                                   pasta + QStringLiteral("/../share/vxatm-desk/linguas")}) {
+    if (QFileInfo::exists(candidata + QStringLiteral("/orvalis-todos.lng"))) {
+      return QDir::cleanPath(candidata).toStdString();
+    }
+  }
+  return std::nullopt;
+}
 
 // Writes every page of the window as DIR/NN-name.png.
 int Capturar(vx::desk::TJanelaDesk& janela, const QString& pasta) {
@@ -110,6 +157,9 @@ int ImprimirPdf(vx::desk::TControladorDesk& controlador, const std::string& arqu
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto resposta = PedidoSemJanela(argc, argv)) {
+    return *resposta;
+  }
   // A PDF needs no display.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--relatorio-pdf") == 0 &&
@@ -138,17 +188,21 @@ int main(int argc, char** argv) {
       captura = QString::fromLocal8Bit(argv[++i]);
     } else if (std::string(argv[i]) == "--relatorio-pdf" && i + 1 < argc) {
       relatorioPdf = argv[++i];
-    } else if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-      std::cout << kUso;
-      return 0;
     } else {
       argumentos.push_back(argv[i]);
     }
   }
 
+  std::optional<vx::framework::TContextoRotina> lido;
   try {
-    auto contexto = vx::framework::TContextoRotina::DaLinhaDeComando(
-        static_cast<int>(argumentos.size()), argumentos.data());
+    lido.emplace(vx::framework::TContextoRotina::DaLinhaDeComando(
+        static_cast<int>(argumentos.size()), argumentos.data()));
+    auto& contexto = *lido;
+    if (contexto.DiretorioListas().empty()) {
+      if (auto pasta = ListasDoDesk()) {
+        contexto.SetDiretorioListas(*pasta);
+      }
+    }
     if (relatorioPdf) {
       contexto.SetDialogos(&mensagens);
     } else {
@@ -190,9 +244,13 @@ int main(int argc, char** argv) {
     std::cerr << "vxatm-desk: " << e.what() << "\n" << kUso;
     return 1;
   } catch (const std::exception& e) {
+    // The standard error in English, as the operator's tools write it; the
+    // user's box in the routine's language.
     std::cerr << "vxatm-desk: " << e.what() << "\n";
     if (!captura && !telas && !relatorioPdf) {
-      vx::framework::TVXLinguas(&dialogos).Erro("%s", {std::string(e.what())});
+      vx::framework::TVXLinguas local(&dialogos);
+      auto& linguas = lido ? lido->Linguas() : local;
+      linguas.Erro("%s", {vx::desk::MensagemDeInicio(e, linguas)});
     }
     return 1;
   }

@@ -71,13 +71,16 @@ TEST_P(DeskConfiguracao, RefusedValuesWriteNothingAndNeverEchoThePassword) {
     const char* intervalo;
     const char* mensagem;
   } cases[] = {
-      {"ftp://atm/w", "u", "********", "3", "not an http:// or https:// URL"},
-      {"http://", "u", "********", "3", "names no host"},
-      {"http://atm/w", "u", "********", "abc", "whole number of minutes"},
-      {"http://atm/w", "u", "********", "1000000", "0 to 999999"},
-      {"http://atm/w", "u", "********", "-1", "whole number of minutes"},
-      {"http://atm/w", std::string(101, 'u'), "********", "3", "user"},
-      {"http://atm/w", "u", "segredo" + std::string(100, 'x'), "3", "password"},
+      {"ftp://atm/w", "u", "********", "3", "não começa por http:// nem por https://"},
+      {"http://", "u", "********", "3", "não indica o servidor"},
+      {"http://atm/w", "u", "********", "abc",
+       "O intervalo \"abc\" não é um número inteiro de minutos"},
+      {"http://atm/w", "u", "********", "1000000", "de 0 a 999999"},
+      {"http://atm/w", "u", "********", "-1",
+       "O intervalo \"-1\" não é um número inteiro de minutos"},
+      {"http://atm/w", std::string(101, 'u'), "********", "3", "O usuário \"uuu"},
+      {"http://atm/w", "u", "segredo" + std::string(100, 'x'), "3",
+       "A senha é maior do que a coluna permite (100 caracteres)."},
   };
   for (const auto& c : cases) {
     auto tela = desk.Configuracao();
@@ -159,11 +162,11 @@ TEST_P(DeskConfiguracao, ABadBranchRowRefusesTheWholeGrid) {
     const char* mensagem;
   } cases[] = {
       {{{"1", "A"}, {"1", "B"}}, "A filial 1 aparece mais de uma vez"},
-      {{{"1", "A"}, {"1-", "B"}}, "letters and digits"},
-      {{{"1", "A"}, {"123", "B"}}, "longer than its column"},
-      {{{"1", "A"}, {"2", ""}}, "AT&M code"},
-      {{{"1", "A"}, {"", "B"}}, "branch"},
-      {{{"1", std::string(101, 'c')}}, "AT&M code"},
+      {{{"1", "A"}, {"1-", "B"}}, "O código da filial \"1-\" deve ter apenas letras e dígitos."},
+      {{{"1", "A"}, {"123", "B"}}, "O código da filial \"123\" é maior do que a coluna permite"},
+      {{{"1", "A"}, {"2", ""}}, "O código AT&M está vazio."},
+      {{{"1", "A"}, {"", "B"}}, "O código da filial está vazio."},
+      {{{"1", std::string(101, 'c')}}, "é maior do que a coluna permite (100 caracteres)."},
   };
   for (const auto& c : cases) {
     try {

@@ -186,21 +186,23 @@ TEST_P(DeskFiltro, BadValuesAreRefusedAndWriteNothing) {
     std::function<void(desk::TFiltroTela&)> mudar;
     const char* mensagem;
   } cases[] = {
-      {[](auto& t) { t.cfops = "510"; }, "must have 4 digits"},
-      {[](auto& t) { t.filiais = "1,,2"; }, "empty code"},
-      {[](auto& t) { t.veiculos = "10A"; }, "digits only"},
-      {[](auto& t) { t.notaInicial = "abc"; }, "not a whole number"},
-      {[](auto& t) { t.carFinal = "99999999999"; }, "not a whole number"},
+      {[](auto& t) { t.cfops = "510"; }, "O código de CFOP \"510\" deve ter 4 dígitos."},
+      {[](auto& t) { t.filiais = "1,,2"; }, "A lista de filiais tem um código vazio."},
+      {[](auto& t) { t.veiculos = "10A"; }, "O código de veículo \"10A\" deve ter apenas dígitos."},
+      {[](auto& t) { t.notaInicial = "abc"; },
+       "O valor \"abc\" de nota inicial não é um número inteiro"},
+      {[](auto& t) { t.carFinal = "99999999999"; },
+       "de carregamento final não é um número inteiro"},
       {[](auto& t) {
          t.notaInicial = "30";
          t.notaFinal = "20";
        },
-       "is greater than"},
+       "A nota inicial 30 é maior do que a nota final 20."},
       {[](auto& t) {
          t.carInicial = "5";
          t.carFinal = "4";
        },
-       "is greater than"},
+       "O carregamento inicial 5 é maior do que o carregamento final 4."},
   };
   for (const auto& c : cases) {
     auto tela = desk.Filtro();
