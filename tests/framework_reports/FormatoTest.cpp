@@ -320,7 +320,13 @@ TEST_P(FormatoRenderTest, ADateAndAnAmountPrintWithAndWithoutMasks) {
        3.0,
        {}},
   };
-  framework::TRelatorioMotor relatorio(LayoutCom(cabecalho, detalhe), *ferramentas);
+  std::vector<TItem> comFixo = cabecalho;
+  // A variable: a field bound to nothing, given its value from code.
+  comFixo.push_back({"field", QStringLiteral("fixo"), QString(), 0.0, 0.6, 5.0, {}});
+  framework::TRelatorioMotor relatorio(LayoutCom(comFixo, detalhe), *ferramentas);
+  TRelatorio emissao(*ferramentas);
+  emissao.ImpToRtm(framework::TComponenteRelatorio{&relatorio, "fixo"}, 98765.4);
+  TRelatorio::SetCompMascara({&relatorio, "fixo"}, "#,##0.00");
   TRelatorio::SetCompMascara({&relatorio, "dataMascara"}, "dd.mm.yyyy");
   TRelatorio::SetCompMascara({&relatorio, "valorMascara"}, "#,##0.00");
   TRelatorio::SetCompMascara({&relatorio, "agoraMascara"}, "hh:nn");
@@ -363,7 +369,8 @@ TEST_P(FormatoRenderTest, ADateAndAnAmountPrintWithAndWithoutMasks) {
   EXPECT_TRUE(topo.find(dia(antes)) != std::string::npos ||
               topo.find(dia(depois)) != std::string::npos)
       << topo;
-  for (const char* iso : {"T", ".000", "2026-12-14", "1767.26", "2.5 "}) {
+  EXPECT_EQ(LinhasCom(texto, "98.765,40").size(), 1U) << texto;
+  for (const char* iso : {"T20:", ".000", "2026-12-14", "1767.26", "2.5 ", "98765"}) {
     EXPECT_EQ(texto.find(iso), std::string::npos) << iso << "\n" << texto;
   }
   EXPECT_TRUE(vigia.Fechados().isEmpty()) << vigia.Fechados().join(", ").toStdString();
