@@ -35,6 +35,16 @@ TEstadoDados TRelatorioMotor::EstadoDados() const {
   return fDados->IsEmpty() || fDados->Eof() ? TEstadoDados::Vazio : TEstadoDados::ComDados;
 }
 
+std::vector<std::string> TRelatorioMotor::Colunas() const {
+  std::vector<std::string> colunas;
+  if (fDados) {
+    for (const db::MemTable::Column& coluna : fDados->Columns()) {
+      colunas.push_back(coluna.name);
+    }
+  }
+  return colunas;
+}
+
 void TRelatorioMotor::CarregarLayout(const std::string& texto) {
   // Refused here, while the layout held stays as it was.
   const TMotorRelatorio motor(ParaQString(texto), fFerramentas);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vx::framework {
 
@@ -73,6 +74,8 @@ class TRelatorioMotor : public TRelatorioImprimivel {
   std::string Impressora() const { return fImpressora; }
   void SetImpressora(const std::string& nome) override { fImpressora = nome; }
   void Imprimir(const TConfiguracaoImpressao& configuracao) override;
+  // The columns of the rows given to SetDados, in their order.
+  std::vector<std::string> Colunas() const override;
 
  private:
   TVXFerramentas& fFerramentas;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 class QPlainTextEdit;
 class QPrinter;
@@ -84,6 +85,10 @@ class TRelatorioImprimivel {
 
   // Prints the layout it holds now.
   virtual void Imprimir(const TConfiguracaoImpressao& configuracao) = 0;
+
+  // The columns of the rows it prints, which the designer offers for a
+  // field's data source; none when it reads no data set.
+  virtual std::vector<std::string> Colunas() const { return {}; }
 };
 
 // The option dialog of the print dialogue (TfrmRelatorio): caption

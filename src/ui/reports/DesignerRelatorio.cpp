@@ -5,15 +5,26 @@
 #include "framework/reports/MotorRelatorio.h"
 #include "framework/reports/ScriptLayout.h"
 #include "framework/services/VXLinguas.h"
+#include "ui/reports/TraducaoMotorRelatorio.h"
 
+#include <KPropertyCore3/KProperty>
+#include <KPropertyCore3/KPropertySet>
 #include <KPropertyWidgets3/KPropertyEditorView>
+#include <KReport3/KReportDataSource>
 #include <KReport3/KReportDesigner>
+#include <KReport3/KReportDesignerSection>
+#include <KReport3/KReportDesignerSectionDetail>
+#include <KReport3/KReportDesignerSectionDetailGroup>
+#include <KReport3/KReportItemBase>
+#include <KReport3/KReportSectionData>
+#include <KReport3/KReportUnit>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDomDocument>
 #include <QDomImplementation>
 #include <QFontDatabase>
+#include <QGraphicsLineItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,8 +40,11 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace vx::ui {
 
@@ -62,6 +76,242 @@ QDomDocument LerLayout(const std::string& layout) {
   return documento;
 }
 
+// The report's columns as the designer asks for them: names to offer, no
+// rows.
+class TColunasDesigner : public KReportDataSource {
+ public:
+  explicit TColunasDesigner(QStringList colunas) : fColunas(std::move(colunas)) {}
+
+  bool open() override { return true; }
+  bool close() override { return true; }
+  bool moveNext() override { return false; }
+  bool movePrevious() override { return false; }
+  bool moveFirst() override { return false; }
+  bool moveLast() override { return false; }
+  qint64 at() const override { return 0; }
+  qint64 recordCount() const override { return 0; }
+  int fieldNumber(const QString& campo) const override {
+    return static_cast<int>(fColunas.indexOf(campo));
+  }
+  QStringList fieldNames() const override { return fColunas; }
+  QVariant value(int) const override { return {}; }
+  QVariant value(const QString&) const override { return {}; }
+  QStringList dataSourceNames() const override { return {}; }
+  KReportDataSource* create(const QString&) const override { return nullptr; }
+
+ private:
+  QStringList fColunas;
+};
+
+// ---- what the designer must give back as it read it ----
+//
+// The designer renames every line it reads ("line11" for
+// "linha_cabecalho", two lines of different sections even alike), snaps
+// the heights of the sections it reads to its grid, and writes every
+// position and size back through its display unit, a few millionths of a
+// point off. So a layout is read with the grid's snapping off (set back
+// afterwards as the layout had it), its lines get their names back, and
+// what is saved carries the layout's own text for every height, position
+// and size that nobody changed.
+
+// A change smaller than this is the designer's rounding, not a user's: a
+// mouse moves things by a pixel (three quarters of a point), the property
+// editor by a hundredth of the unit.
+constexpr double kArredondamentoPontos = 0.01;
+constexpr double kMesmoPontoCena = 0.01;  // pixels of the designer's scene
+constexpr const char* kAtributoSnap = "report:grid-snap";
+
+// The layout's sections by where they sit: the section's type; for the
+// header and footer of a group, also the group's place among the groups.
+std::map<QString, QDomElement> SecoesDoLayout(const QDomElement& conteudo) {
+  std::map<QString, QDomElement> secoes;
+  const QDomElement corpo = conteudo.firstChildElement(QStringLiteral("report:body"));
+  for (QDomElement filho = corpo.firstChildElement(); !filho.isNull();
+       filho = filho.nextSiblingElement()) {
+    if (filho.tagName() == QLatin1String("report:section")) {
+      // The designer reads the first section of each type only.
+      secoes.try_emplace(filho.attribute(QStringLiteral("report:section-type")), filho);
+    } else if (filho.tagName() == QLatin1String("report:detail")) {
+      int grupo = 0;
+      for (QDomElement parte = filho.firstChildElement(); !parte.isNull();
+           parte = parte.nextSiblingElement()) {
+        if (parte.tagName() == QLatin1String("report:group")) {
+          for (QDomElement secao = parte.firstChildElement(QStringLiteral("report:section"));
+               !secao.isNull();
+               secao = secao.nextSiblingElement(QStringLiteral("report:section"))) {
+            secoes.try_emplace(secao.attribute(QStringLiteral("report:section-type")) +
+                                   QLatin1Char('#') + QString::number(grupo),
+                               secao);
+          }
+          ++grupo;
+        } else if (parte.tagName() == QLatin1String("report:section")) {
+          secoes.try_emplace(parte.attribute(QStringLiteral("report:section-type")), parte);
+        }
+      }
+    }
+  }
+  return secoes;
+}
+
+// The designer's sections by the same keys.
+std::map<QString, KReportDesignerSection*> SecoesDoDesigner(const KReportDesigner& designer) {
+  std::map<QString, KReportDesignerSection*> secoes;
+  for (int tipo = static_cast<int>(KReportSectionData::Type::PageHeaderFirst);
+       tipo <= static_cast<int>(KReportSectionData::Type::PageFooterAny); ++tipo) {
+    const auto tipoSecao = static_cast<KReportSectionData::Type>(tipo);
+    if (KReportDesignerSection* secao = designer.section(tipoSecao)) {
+      secoes[KReportSectionData::sectionTypeString(tipoSecao)] = secao;
+    }
+  }
+  if (const KReportDesignerSectionDetail* detalhe = designer.detailSection()) {
+    for (int grupo = 0; grupo < detalhe->groupSectionCount(); ++grupo) {
+      const KReportDesignerSectionDetailGroup* secaoGrupo = detalhe->groupSection(grupo);
+      secoes[QStringLiteral("group-header#") + QString::number(grupo)] = secaoGrupo->groupHeader();
+      secoes[QStringLiteral("group-footer#") + QString::number(grupo)] = secaoGrupo->groupFooter();
+    }
+    secoes[QStringLiteral("detail")] = detalhe->detailSection();
+  }
+  return secoes;
+}
+
+// Every item of every section of the designer.
+std::vector<KReportItemBase*> ItensDoDesigner(const KReportDesigner& designer) {
+  std::vector<KReportItemBase*> itens;
+  for (const auto& [chave, secao] : SecoesDoDesigner(designer)) {
+    if (!secao) {
+      continue;
+    }
+    for (QGraphicsItem* grafico : secao->items()) {
+      if (auto* item = dynamic_cast<KReportItemBase*>(grafico)) {
+        itens.push_back(item);
+      }
+    }
+  }
+  return itens;
+}
+
+// Gives the designer's lines the names the layout gives them: a line of the
+// designer is the line of the same section at the same place and depth.
+void RestaurarNomesLinhas(const KReportDesigner& designer, const QDomElement& conteudo) {
+  struct TLinha {
+    QString nome;
+    QLineF cena;
+    double z;
+    bool usada = false;
+  };
+  std::vector<std::pair<KReportItemBase*, QString>> renomear;
+  const std::map<QString, KReportDesignerSection*> secoesDesigner = SecoesDoDesigner(designer);
+  for (const auto& [chave, secao] : SecoesDoLayout(conteudo)) {
+    const auto designerSecao = secoesDesigner.find(chave);
+    if (designerSecao == secoesDesigner.end() || !designerSecao->second) {
+      continue;
+    }
+    std::vector<TLinha> linhas;
+    for (QDomElement item = secao.firstChildElement(QStringLiteral("report:line")); !item.isNull();
+         item = item.nextSiblingElement(QStringLiteral("report:line"))) {
+      const auto ponto = [&item](const char* x, const char* y) {
+        return KReportItemBase::scenePosition(
+            QPointF(KReportUnit::parseValue(item.attribute(QString::fromLatin1(x))),
+                    KReportUnit::parseValue(item.attribute(QString::fromLatin1(y)))));
+      };
+      linhas.push_back({item.attribute(QStringLiteral("report:name")),
+                        QLineF(ponto("svg:x1", "svg:y1"), ponto("svg:x2", "svg:y2")),
+                        item.attribute(QStringLiteral("report:z-index")).toDouble()});
+    }
+    for (QGraphicsItem* grafico : designerSecao->second->items()) {
+      auto* linhaGrafica = dynamic_cast<QGraphicsLineItem*>(grafico);
+      auto* item = dynamic_cast<KReportItemBase*>(grafico);
+      if (!linhaGrafica || !item) {
+        continue;
+      }
+      const QLineF cena(linhaGrafica->mapToScene(linhaGrafica->line().p1()),
+                        linhaGrafica->mapToScene(linhaGrafica->line().p2()));
+      // Both are the layout's points on the scene, worked out alike.
+      const auto perto = [](QPointF a, QPointF b) {
+        return std::abs(a.x() - b.x()) < kMesmoPontoCena &&
+               std::abs(a.y() - b.y()) < kMesmoPontoCena;
+      };
+      for (TLinha& linha : linhas) {
+        if (!linha.usada && std::abs(linha.z - grafico->zValue()) < 1e-9 &&
+            perto(linha.cena.p1(), cena.p1()) && perto(linha.cena.p2(), cena.p2())) {
+          linha.usada = true;
+          renomear.emplace_back(item, linha.nome);
+          break;
+        }
+      }
+    }
+  }
+  // The designer refuses a name another item holds: the names it made up
+  // go first.
+  int provisorio = 0;
+  for (auto& [item, nome] : renomear) {
+    item->setEntityName(QStringLiteral("vx-linha-provisoria-") + QString::number(++provisorio));
+  }
+  for (auto& [item, nome] : renomear) {
+    item->setEntityName(nome);
+  }
+}
+
+// Our own attributes (vx:..., ScriptLayout.h) of `original`, which the
+// designer neither shows nor writes, put back into `salvo`.
+void ManterAtributosVx(QDomElement& salvo, const QDomElement& original) {
+  const QDomNamedNodeMap atributos = original.attributes();
+  for (int i = 0; i < atributos.count(); ++i) {
+    const QDomAttr atributo = atributos.item(i).toAttr();
+    const QString nome = atributo.name();
+    if ((nome.startsWith(QLatin1String("vx:")) || nome == QLatin1String("xmlns:vx")) &&
+        !salvo.hasAttribute(nome)) {
+      salvo.setAttribute(nome, atributo.value());
+    }
+  }
+}
+
+// Puts the text of `original`'s attribute into `salvo` when the two give
+// the same length up to the designer's rounding.
+void ManterMedida(QDomElement& salvo, const QDomElement& original, const QString& atributo) {
+  const QString antes = original.attribute(atributo);
+  const QString depois = salvo.attribute(atributo);
+  if (antes.isEmpty() || depois.isEmpty() || antes == depois) {
+    return;
+  }
+  if (std::abs(KReportUnit::parseValue(antes) - KReportUnit::parseValue(depois)) <
+      kArredondamentoPontos) {
+    salvo.setAttribute(atributo, antes);
+  }
+}
+
+// The heights, places and sizes of `salvo` that nobody changed, written as
+// `original` writes them, and our own attributes back: a section by its
+// place, an item by its section, kind and name.
+void RestaurarMedidas(const QDomElement& salvo, const QDomElement& original) {
+  static const char* const kMedidas[] = {"svg:x",  "svg:y",  "svg:width", "svg:height",
+                                         "svg:x1", "svg:y1", "svg:x2",    "svg:y2"};
+  const std::map<QString, QDomElement> originais = SecoesDoLayout(original);
+  for (auto& [chave, secao] : SecoesDoLayout(salvo)) {
+    const auto secaoOriginal = originais.find(chave);
+    if (secaoOriginal == originais.end()) {
+      continue;
+    }
+    QDomElement secaoSalva = secao;
+    ManterMedida(secaoSalva, secaoOriginal->second, QStringLiteral("svg:height"));
+    ManterAtributosVx(secaoSalva, secaoOriginal->second);
+    for (QDomElement item = secaoSalva.firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement()) {
+      const QString nome = item.attribute(QStringLiteral("report:name"));
+      for (QDomElement antes = secaoOriginal->second.firstChildElement(item.tagName());
+           !antes.isNull(); antes = antes.nextSiblingElement(item.tagName())) {
+        if (antes.attribute(QStringLiteral("report:name")) == nome) {
+          for (const char* medida : kMedidas) {
+            ManterMedida(item, antes, QString::fromLatin1(medida));
+          }
+          ManterAtributosVx(item, antes);
+          break;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 QString ChamadaFuncaoRelatorio(std::string_view nome, std::string_view declaracao) {
@@ -88,10 +338,13 @@ TfrmDesignerRelatorio::TfrmDesignerRelatorio(const std::string& layout, TSalvar 
       fArquivoConfiguracao(std::move(arquivoConfiguracao)),
       fLinguas(linguas),
       fFonteScript(std::make_unique<framework::TFonteScriptRelatorio>()) {
-  const QDomDocument documento = LerLayout(layout);
-  const QDomElement conteudo = framework::ConteudoLayout(documento);
+  QDomDocument documento = LerLayout(layout);
+  QDomElement conteudo = framework::ConteudoLayout(documento);
+  fLayoutAberto = LerLayout(layout);
   setObjectName(QStringLiteral("frmDesignerRelatorio"));
   setWindowTitle(QStringLiteral("Designer de relatórios"));
+  // The engine's widgets take their texts when they are made.
+  CarregarTraducoesMotorRelatorio(fLinguas.Idioma());
   setSizeGripEnabled(true);
 
   // The design's script property offers the script the layout carries.
@@ -102,8 +355,22 @@ TfrmDesignerRelatorio::TfrmDesignerRelatorio(const std::string& layout, TSalvar 
     fFonteScript->DefinirScript(nomeScript, fScriptSalvo);
   }
 
+  // Read with the grid's snapping off, which the layout's setting (on when
+  // it has none) then replaces.
+  QDomElement grade = conteudo.firstChildElement(QStringLiteral("report:grid"));
+  const bool encaixar =
+      grade.isNull() ||
+      grade.attribute(QString::fromLatin1(kAtributoSnap), QStringLiteral("1")).toInt() != 0;
+  if (grade.isNull()) {
+    grade = documento.createElement(QStringLiteral("report:grid"));
+  }
+  // Read before the sections are.
+  conteudo.insertBefore(grade, QDomNode());
+  grade.setAttribute(QString::fromLatin1(kAtributoSnap), QStringLiteral("0"));
   fDesigner = new KReportDesigner(nullptr, conteudo);
   fDesigner->setObjectName(QStringLiteral("designer"));
+  fDesigner->propertySet()->property("grid-snap").setValue(encaixar);
+  RestaurarNomesLinhas(*fDesigner, conteudo);
   fDesigner->setScriptSource(fFonteScript.get());
   auto* tela = new QScrollArea;
   tela->setObjectName(QStringLiteral("telaDesigner"));
@@ -116,6 +383,13 @@ TfrmDesignerRelatorio::TfrmDesignerRelatorio(const std::string& layout, TSalvar 
   fCaixaItens->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   auto* grupo = new QActionGroup(this);
   const QList<QAction*> itens = KReportDesigner::itemActions(grupo);
+  for (QAction* acao : itens) {
+    const QString nome = NomeItemMotorRelatorio(acao->objectName(), fLinguas.Idioma());
+    if (!nome.isEmpty()) {
+      acao->setText(nome);
+      acao->setToolTip(nome);
+    }
+  }
   fCaixaItens->addActions(itens);
   fDesigner->plugItemActions(itens);
   connect(fDesigner, &KReportDesigner::itemInserted, this, [this](const QString& item) {
@@ -256,6 +530,27 @@ void TfrmDesignerRelatorio::InserirFuncao(std::size_t indice) {
   fScript->setFocus();
 }
 
+void TfrmDesignerRelatorio::OferecerColunas(const std::vector<std::string>& colunas) {
+  QStringList nomes;
+  for (const std::string& coluna : colunas) {
+    nomes << Q(coluna);
+  }
+  // Offering columns changes nothing of the layout.
+  const bool modificado = fDesigner->isModified();
+  fDesigner->setDataSource(new TColunasDesigner(nomes));
+  // The items read before take the list now; those inserted later take it
+  // from the designer.
+  const QStringList chaves = fDesigner->fieldKeys();
+  const QStringList rotulos = fDesigner->fieldNames();
+  for (KReportItemBase* item : ItensDoDesigner(*fDesigner)) {
+    if (item->propertySet()->contains("item-data-source")) {
+      item->propertySet()->property("item-data-source").setListData(chaves, rotulos);
+    }
+  }
+  fDesigner->setModified(modificado);
+  ConjuntoPropriedadesMudou();
+}
+
 void TfrmDesignerRelatorio::ConjuntoPropriedadesMudou() {
   fPropriedades->changeSet(fDesigner->selectedItemPropertySet());
 }
@@ -271,6 +566,7 @@ std::string TfrmDesignerRelatorio::Layout() const {
   // adopted here before anything is added to it.
   QDomElement conteudo = fDesigner->document();
   raiz.appendChild(conteudo);
+  RestaurarMedidas(conteudo, framework::ConteudoLayout(fLayoutAberto));
   framework::GravarCodigoScriptLayout(conteudo, fScript->toPlainText());
   return arquivo.toString(1).toStdString();
 }
@@ -362,6 +658,7 @@ void TDesignerRelatorioQt::Editar(framework::TRelatorioImprimivel& relatorio,
     }
   };
   TfrmDesignerRelatorio janela(relatorio.Layout(), salvar, arquivoConfiguracao, *fLinguas, fPai);
+  janela.OferecerColunas(relatorio.Colunas());
   janela.setWindowModality(Qt::ApplicationModal);
   janela.exec();
 }

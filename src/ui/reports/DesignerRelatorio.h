@@ -15,12 +15,14 @@
 #include "framework/reports/uRelatorio.h"
 
 #include <QDialog>
+#include <QDomDocument>
 #include <QString>
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KPropertyEditorView;
 class KReportDesigner;
@@ -67,6 +69,11 @@ class TfrmDesignerRelatorio : public QDialog {
   bool Modificado() const;
   // Saves through the TSalvar; on failure tells the user and gives false.
   bool Salvar();
+  // Offers `colunas` (the columns of the report's rows) in the list of a
+  // field's, memo's, image's or check box's data source, for the items
+  // open and those inserted later; an expression ("=...") can still be
+  // typed. The layout stays as modified as it was.
+  void OferecerColunas(const std::vector<std::string>& colunas);
   // Puts the call of function `indice` of FuncoesRelatorio() into the
   // script at its cursor.
   void InserirFuncao(std::size_t indice);
@@ -93,6 +100,7 @@ class TfrmDesignerRelatorio : public QDialog {
   std::string fArquivoConfiguracao;
   framework::TVXLinguas& fLinguas;
   std::unique_ptr<framework::TFonteScriptRelatorio> fFonteScript;
+  QDomDocument fLayoutAberto;  // as it was opened: what the designer did not touch stays so
   QString fScriptSalvo;
   KReportDesigner* fDesigner = nullptr;
   KPropertyEditorView* fPropriedades = nullptr;
