@@ -28,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -258,6 +260,15 @@ class FormatoRenderTest : public EngineTest {
   std::string Pdf(TMotorRelatorio& motor, const char* nome = "r.pdf") {
     const std::string arquivo = raiz + "/" + nome;
     motor.GravarPdf(arquivo);
+    // (With VX_RELATORIOS_GUARDAR naming a folder, the PDF is copied there
+    // to be looked at.)
+    if (const char* guardar = std::getenv("VX_RELATORIOS_GUARDAR")) {
+      std::string teste = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      std::replace(teste.begin(), teste.end(), '/', '-');
+      fs::create_directories(guardar);
+      fs::copy_file(arquivo, fs::path(guardar) / (teste + ".pdf"),
+                    fs::copy_options::overwrite_existing);
+    }
     return Saida("pdftotext -layout -enc UTF-8 '" + arquivo + "' - 2>&1");
   }
 
