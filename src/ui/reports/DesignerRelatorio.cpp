@@ -266,6 +266,77 @@ void ManterAtributosVx(QDomElement& salvo, const QDomElement& original) {
   }
 }
 
+// While the engine reads a layout it says "Encountered unknown node while
+// parsing section" on standard error for every item it does read: while it
+// lives, this drops that message and passes every other one on.
+class TSemAvisoNoLido {
+ public:
+  TSemAvisoNoLido() { Anterior() = qInstallMessageHandler(&TSemAvisoNoLido::Filtrar); }
+  ~TSemAvisoNoLido() { qInstallMessageHandler(Anterior()); }
+  TSemAvisoNoLido(const TSemAvisoNoLido&) = delete;
+  TSemAvisoNoLido& operator=(const TSemAvisoNoLido&) = delete;
+
+ private:
+  static QtMessageHandler& Anterior() {
+    static QtMessageHandler anterior = nullptr;
+    return anterior;
+  }
+  static void Filtrar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+    if (texto.startsWith(QLatin1String("Encountered unknown node while parsing section"))) {
+      return;
+    }
+    // Qt gives its own handler as the one before when none was installed.
+    if (Anterior()) {
+      Anterior()(tipo, contexto, texto);
+    }
+  }
+};
+
+// The engine's items read "can-grow" and "word-wrap" from the layout as
+// text into Boolean properties, and say so on standard error: the designer
+// reads the layout without them (they are taken off `conteudo` here) and
+// its items get them as Booleans (PorBooleanos).
+using TBooleanosItens = std::map<QString, std::vector<std::pair<QByteArray, bool>>>;
+
+TBooleanosItens TirarBooleanos(const QDomElement& conteudo) {
+  static const char* const kBooleanos[] = {"can-grow", "word-wrap"};
+  TBooleanosItens booleanos;
+  const QDomElement corpo = conteudo.firstChildElement(QStringLiteral("report:body"));
+  const QDomNodeList secoes = corpo.elementsByTagName(QStringLiteral("report:section"));
+  for (int s = 0; s < secoes.size(); ++s) {
+    for (QDomElement item = secoes.at(s).firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement()) {
+      for (const char* nome : kBooleanos) {
+        const QString atributo = QStringLiteral("report:") + QLatin1String(nome);
+        if (!item.hasAttribute(atributo)) {
+          continue;
+        }
+        const QString valor = item.attribute(atributo).trimmed();
+        booleanos[item.attribute(QStringLiteral("report:name"))].emplace_back(
+            QByteArray(nome), valor == QLatin1String("1") ||
+                                  valor.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        item.removeAttribute(atributo);
+      }
+    }
+  }
+  return booleanos;
+}
+
+void PorBooleanos(const KReportDesigner& designer, const TBooleanosItens& booleanos) {
+  for (KReportItemBase* item : ItensDoDesigner(designer)) {
+    const auto doItem = booleanos.find(item->entityName());
+    if (doItem == booleanos.end()) {
+      continue;
+    }
+    for (const auto& [nome, valor] : doItem->second) {
+      if (item->propertySet()->contains(nome)) {
+        item->propertySet()->property(nome).setValue(valor);
+      }
+    }
+    item->propertySet()->clearModifiedFlags();
+  }
+}
+
 // Puts the text of `original`'s attribute into `salvo` when the two give
 // the same length up to the designer's rounding.
 void ManterMedida(QDomElement& salvo, const QDomElement& original, const QString& atributo) {
@@ -367,10 +438,15 @@ TfrmDesignerRelatorio::TfrmDesignerRelatorio(const std::string& layout, TSalvar 
   // Read before the sections are.
   conteudo.insertBefore(grade, QDomNode());
   grade.setAttribute(QString::fromLatin1(kAtributoSnap), QStringLiteral("0"));
-  fDesigner = new KReportDesigner(nullptr, conteudo);
+  const TBooleanosItens booleanos = TirarBooleanos(conteudo);
+  {
+    const TSemAvisoNoLido semAviso;
+    fDesigner = new KReportDesigner(nullptr, conteudo);
+  }
   fDesigner->setObjectName(QStringLiteral("designer"));
   fDesigner->propertySet()->property("grid-snap").setValue(encaixar);
   RestaurarNomesLinhas(*fDesigner, conteudo);
+  PorBooleanos(*fDesigner, booleanos);
   fDesigner->setScriptSource(fFonteScript.get());
   auto* tela = new QScrollArea;
   tela->setObjectName(QStringLiteral("telaDesigner"));

@@ -130,7 +130,9 @@ std::string LayoutTodosItens(const std::string& grade = {}) {
                Campo("campo_filial", "FILIAL", Retangulo("0.37cm", "0.13cm", "2.17cm", "0.55cm")) +
                    Linha("linha_grupo", "0cm", "0.87cm", "18cm", "0.87cm")) +
          Secao("group-footer", "0.61cm",
-               Campo("campo_total", "TOTAL", Retangulo("12.01cm", "0.03cm", "4.13cm", "0.51cm")) +
+               Campo("campo_total", "TOTAL",
+                     Retangulo("12.01cm", "0.03cm", "4.13cm", "0.51cm") +
+                         " report:can-grow=\"1\" report:word-wrap=\"true\"") +
                    Linha("linha_fim_grupo", "0cm", "0.87cm", "18cm", "0.87cm")) +
          "</report:group>\n" +
          Secao("detail", "0.77cm",
@@ -328,6 +330,74 @@ TEST_F(DesignerIdaVoltaTest, OpeningAndSavingKeepsEveryNameHeightAndPlace) {
     const std::string primeira = Canonico(salvos[0]);
     const std::string segunda = Canonico(salvos[1]);
     EXPECT_EQ(segunda, primeira);
+  }
+}
+
+// What Qt's and the engine's messages said while it lived.
+class TMensagens {
+ public:
+  TMensagens() { anterior_ = qInstallMessageHandler(&TMensagens::Guardar); }
+  ~TMensagens() { qInstallMessageHandler(anterior_); }
+  static QStringList& Ditas() {
+    static QStringList ditas;
+    return ditas;
+  }
+
+ private:
+  static void Guardar(QtMsgType, const QMessageLogContext&, const QString& mensagem) {
+    Ditas() << mensagem;
+  }
+  QtMessageHandler anterior_;
+};
+
+TEST_F(DesignerIdaVoltaTest, ItReadsALayoutWithoutWarningsAndKeepsGrowingAndWrapping) {
+  std::string layout = LayoutTodosItens();
+  for (int volta = 0; volta < 2; ++volta) {
+    SCOPED_TRACE(volta == 0 ? "the layout as written" : "the layout the designer saved");
+    TMensagens::Ditas().clear();
+    std::unique_ptr<TfrmDesignerRelatorio> janela;
+    {
+      const TMensagens mensagens;
+      janela = Janela(layout);
+    }
+    // Neither the properties' types nor the engine's word on every item it
+    // reads reach standard error.
+    for (const QString& mensagem : TMensagens::Ditas()) {
+      EXPECT_FALSE(mensagem.contains(QLatin1String("INCOMPATIBLE"))) << mensagem.toStdString();
+      EXPECT_FALSE(mensagem.contains(QLatin1String("Encountered unknown node")))
+          << mensagem.toStdString();
+    }
+    EXPECT_FALSE(janela->Modificado());
+    std::map<QString, KPropertySet*> itens;
+    for (QGraphicsView* secao : janela->Designer().findChildren<QGraphicsView*>()) {
+      for (QGraphicsItem* item : secao->scene()->items()) {
+        if (auto* relatorio = dynamic_cast<KReportItemBase*>(item)) {
+          itens[relatorio->entityName()] = relatorio->propertySet();
+        }
+      }
+    }
+    ASSERT_EQ(itens.count(QStringLiteral("campo_total")), 1U);
+    ASSERT_EQ(itens.count(QStringLiteral("campo_filial")), 1U);
+    EXPECT_EQ((*itens[QStringLiteral("campo_total")])["can-grow"].value(), QVariant(true));
+    EXPECT_EQ((*itens[QStringLiteral("campo_total")])["word-wrap"].value(), QVariant(true));
+    EXPECT_EQ((*itens[QStringLiteral("campo_filial")])["can-grow"].value(), QVariant(false));
+    ASSERT_TRUE(janela->Salvar());
+    layout = salvos.back();
+    QDomDocument documento;
+    ASSERT_TRUE(documento.setContent(QString::fromStdString(layout)));
+    const QDomNodeList campos = documento.elementsByTagName(QStringLiteral("report:field"));
+    int vistos = 0;
+    for (int i = 0; i < campos.size(); ++i) {
+      const QDomElement campo = campos.at(i).toElement();
+      const bool total =
+          campo.attribute(QStringLiteral("report:name")) == QLatin1String("campo_total");
+      EXPECT_EQ(campo.attribute(QStringLiteral("report:can-grow")),
+                total ? QStringLiteral("1") : QStringLiteral("0"));
+      EXPECT_EQ(campo.attribute(QStringLiteral("report:word-wrap")),
+                total ? QStringLiteral("1") : QStringLiteral("0"));
+      vistos += total ? 1 : 0;
+    }
+    EXPECT_EQ(vistos, 1);
   }
 }
 
