@@ -19,6 +19,9 @@
 
 #include <fmt/format.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +90,34 @@ std::string DiaBr(const DateTime& dia) {
   return fmt::format("{:02d}/{:02d}/{:04d}", dia.day, dia.month, dia.year);
 }
 
+// The messages Qt and the engine write (to standard error, by default)
+// while it lives.
+class TMensagensQt {
+ public:
+  TMensagensQt() : fAnterior(qInstallMessageHandler(&TMensagensQt::Guardar)) { Ativa() = this; }
+  ~TMensagensQt() {
+    qInstallMessageHandler(fAnterior);
+    Ativa() = nullptr;
+  }
+  TMensagensQt(const TMensagensQt&) = delete;
+  TMensagensQt& operator=(const TMensagensQt&) = delete;
+  const std::vector<std::string>& Mensagens() const { return fMensagens; }
+
+ private:
+  static TMensagensQt*& Ativa() {
+    static TMensagensQt* ativa = nullptr;
+    return ativa;
+  }
+  static void Guardar(QtMsgType, const QMessageLogContext& contexto, const QString& texto) {
+    if (Ativa() != nullptr) {
+      Ativa()->fMensagens.push_back(std::string(contexto.category ? contexto.category : "") + ": " +
+                                    texto.toStdString());
+    }
+  }
+  QtMessageHandler fAnterior;
+  std::vector<std::string> fMensagens;
+};
+
 class DeskRelatorioAverbacoes : public AverbacoesFixture {
  protected:
   void SetUp() override {
@@ -132,8 +163,19 @@ TEST_P(DeskRelatorioAverbacoes, ThePdfShowsTheHeaderTheRowsAndTheValuesInWords) 
   auto& desk = Gerente(&dialogos_);
   const DateTime antes = desk.Ferramentas().ObterDataHoraServidor();
   const fs::path pdf = pasta_ / "averbacoes.pdf";
-  Imprimir(desk, Periodo(), "pdf", pdf);
+  std::vector<std::string> mensagens;
+  {
+    const TMensagensQt espiao;
+    Imprimir(desk, Periodo(), "pdf", pdf);
+    mensagens = espiao.Mensagens();
+  }
   const DateTime depois = desk.Ferramentas().ObterDataHoraServidor();
+  // The growing fields are read without the engine's warnings (its
+  // "kproperty: INCOMPATIBLE TYPES ... can-grow" on standard error).
+  for (const std::string& mensagem : mensagens) {
+    EXPECT_EQ(mensagem.find("kproperty"), std::string::npos) << mensagem;
+    EXPECT_EQ(mensagem.find("INCOMPATIBLE"), std::string::npos) << mensagem;
+  }
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(Ler(pdf).rfind("%PDF", 0), 0U);
   const std::string texto = TextoDoPdf(pdf);
