@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
       return PedirTelas(janela);
     }
     for (const auto& aviso : avisos) {
-      linguas.Atencao("%s", {aviso});
+      linguas.MostrarPronto(vx::framework::TMsgDlgType::mtWarning, aviso);
     }
     janela.show();
     return QApplication::exec();
@@ -250,7 +250,8 @@ int main(int argc, char** argv) {
     if (!captura && !telas && !relatorioPdf) {
       vx::framework::TVXLinguas local(&dialogos);
       auto& linguas = lido ? lido->Linguas() : local;
-      linguas.Erro("%s", {vx::desk::MensagemDeInicio(e, linguas)});
+      linguas.MostrarPronto(vx::framework::TMsgDlgType::mtError,
+                            vx::desk::MensagemDeInicio(e, linguas));
     }
     return 1;
   }

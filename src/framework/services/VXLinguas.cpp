@@ -699,6 +699,13 @@ void TVXLinguas::ErroBancoDados(std::string_view mensagemErro) {
   Erro("Erro ao salvar registros no banco de dados!\rErro: %s", {mensagemErro});
 }
 
+void TVXLinguas::MostrarPronto(TMsgDlgType tipo, std::string_view texto) {
+  TDialogo dialogo = MontarDialogo(tipo, {}, {}, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, true);
+  dialogo.Texto = TrocarMarcasLinha(texto);
+  Finalizar(dialogo);
+  Dialogos().Mostrar(dialogo);
+}
+
 void TVXLinguas::Informar(std::string_view mensagem) {
   Informar(mensagem, {});
 }

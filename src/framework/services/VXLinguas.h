@@ -179,6 +179,11 @@ class TVXLinguas {
   void Concluido();
   void NenhumDado();
   void MensErroCpd();
+  // A message of the given kind (warning, error, information) whose text is
+  // already in the user's language (translated by the caller, or a value
+  // that is no text of ours): shown as given, never looked up; title and
+  // OK button translated as in every dialog.
+  void MostrarPronto(TMsgDlgType tipo, std::string_view texto);
 
   // A choice titled "Escolha": the buttons, in creation order, take the
   // captions in order (a button left without one keeps its usual caption);
