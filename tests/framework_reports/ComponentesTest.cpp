@@ -556,8 +556,14 @@ TEST_F(ComponentesTest, SubReportsAndRegionsRaiseAndUnknownNamesStaySilent) {
       // An item of an unknown name is silent.
       EXPECT_NO_THROW(operacao(Comp("nada")));
     }
+    // What such a handle has nothing for leaves the item of that name alone.
+    const TComponenteRelatorio campo{&relatorio, "fldDoc", tipo};
+    TRelatorio::SetCompMascara(campo, "0.00");
+    rel.ImpToRtm(TComponenteRelatorio{&relatorio, "varTotal", tipo}, 5.0);
+    EXPECT_EQ(TRelatorio::RtmToStr({&relatorio, "lblTitulo", tipo}), "");
   }
   EXPECT_EQ(relatorio.cargas, 0);
+  EXPECT_EQ(relatorio.layout, LayoutComponentes());
 }
 
 TEST_F(ComponentesTest, OwnerFormsChangeEveryItemOfTheirClassesWithTheName) {

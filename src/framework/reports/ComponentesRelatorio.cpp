@@ -178,7 +178,8 @@ class TLayoutComponentes {
 // and puts the layout back when it did.
 template <typename F>
 void MudarComponente(const TComponenteRelatorio& componente, F&& mudar) {
-  if (componente.Relatorio == nullptr) {
+  // A sub-report or region handle never names one of the engine's items.
+  if (componente.Relatorio == nullptr || componente.Tipo != TTipoComponente::Item) {
     return;
   }
   const TLayoutComponentes layout(*componente.Relatorio);
@@ -206,7 +207,7 @@ void MudarComponentes(TRelatorioImprimivel& relatorio, const std::string& nome,
 // What `ler` reads from the handle's component; `padrao` when it is missing.
 template <typename T, typename F>
 T LerComponente(const TComponenteRelatorio& componente, T padrao, F&& ler) {
-  if (componente.Relatorio == nullptr) {
+  if (componente.Relatorio == nullptr || componente.Tipo != TTipoComponente::Item) {
     return padrao;
   }
   const TLayoutComponentes layout(*componente.Relatorio);
