@@ -1,14 +1,19 @@
 #include "JanelaDesk.h"
 
+#include "CamposDesk.h"
 #include "ControladorDesk.h"
 #include "ModeloTabela.h"
 #include "RelatorioAverbacoes.h"
+#include "TipoEnvioDesk.h"
+#include "VisorResposta.h"
 #include "framework/reports/RelatorioMotor.h"
 #include "framework/reports/uRelatorio.h"
 #include "framework/search/DataSetPesquisa.h"
 #include "framework/search/Pesquisar.h"
 #include "framework/services/ContextoRotina.h"
 #include "framework/services/VXLinguas.h"
+#include "platform/Text.h"
+#include "schema/ValidacaoConfiguracao.h"
 #include "ui/FPesquisar.h"
 #include "ui/FormularioQt.h"
 #include "ui/PesquisarEditButton.h"
@@ -32,6 +37,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <string>
+#include <tuple>
+
 namespace vx::desk {
 
 namespace {
@@ -40,9 +49,47 @@ namespace {
 constexpr int kAlturaLinhaCodigos = 46;
 constexpr int kLarguraDescricaoCodigos = 520;
 constexpr int kLarguraCodigos = 8 + 100 + 2 + 25 + 27 + kLarguraDescricaoCodigos + 8;
+// The log page's branch field: room for its label on the left, the code,
+// the button and the description.
+constexpr int kEsquerdaFiliaisLog = 100;
+constexpr int kLarguraCodigoLog = 70;
+constexpr int kLarguraDescricaoLog = 220;
+
+// The filter's numbers (invoice, load, transaction) are whole numbers of up
+// to 10 digits.
+constexpr int kDigitosNumero = 10;
 
 using ui::DeQt;
 using ui::ParaQt;
+
+// The digits of a whole number.
+int Digitos(std::uint64_t maior) {
+  return static_cast<int>(std::to_string(maior).size());
+}
+
+// A stored kind in the routine's language: its words translated, with the
+// stored code in parentheses when `comCodigo`; a code that is none of the
+// kinds as it is.
+std::string TipoTraduzido(TControladorDesk& controlador, const std::string& codigo,
+                          bool comCodigo) {
+  const auto tipo = TipoEnvioDe(codigo);
+  if (!tipo) {
+    return codigo;
+  }
+  std::string texto = controlador.Texto(TipoEnvioEmPalavras(*tipo));
+  return comCodigo ? texto + " (" + codigo + ")" : texto;
+}
+
+// A kind column: the kind in words, its stored code in the tooltip.
+TModeloTabela::Coluna ColunaTipo(TControladorDesk& controlador, const QString& titulo) {
+  return {"TIPOENVIO", titulo,
+          [&controlador](const QString& codigo) {
+            return ParaQt(TipoTraduzido(controlador, DeQt(codigo), false));
+          },
+          [&controlador](const QString& codigo) {
+            return ParaQt(TipoTraduzido(controlador, DeQt(codigo), true));
+          }};
+}
 
 QDate ParaData(const DateTime& dia) {
   return QDate(dia.year, dia.month, dia.day);
@@ -87,7 +134,9 @@ struct TBuscaCodigos {
 // those that the loads (VXCARREG) and the invoice items (VXMOV) carry, the
 // tables the service's listing reads, each once with how often it is used as
 // its description (a multiple choice takes the column after the code as the
-// description).
+// description). A multiple-choice search runs its statement in upper case,
+// literals included: the words of a description are put back in lower case
+// by the database (LOWER), so they read as written.
 const TBuscaCodigos& Busca(int codigos) {
   using framework::TFieldType;
   static const TBuscaCodigos kBuscas[] = {
@@ -105,8 +154,8 @@ const TBuscaCodigos& Busca(int codigos) {
        framework::TTipoEntrada::tpString},
       {"Pesquisa de veículos",
        "Veículos:",
-       {"BEGIN SELECT", "SELECT CODVEICULO, USO",
-        "  FROM (SELECT CODVEICULO, CAST(COUNT(*) AS VARCHAR(10)) || ' carregamento(s)' USO",
+       {"BEGIN SELECT", "SELECT CODVEICULO, USO", "  FROM (SELECT CODVEICULO,",
+        "               CAST(COUNT(*) AS VARCHAR(10)) || LOWER(' carregamento(s)') USO",
         "          FROM VXCARREG GROUP BY CODVEICULO) V", " WHERE CODVEICULO IS NOT NULL", "END",
         "BEGIN 00", "   AND CODVEICULO = :PARAM1", " ORDER BY CODVEICULO", "END", "BEGIN 01",
         "   AND CAST(CODVEICULO AS VARCHAR(10)) LIKE COALESCE(:PARAM1, '') || '%'",
@@ -118,8 +167,8 @@ const TBuscaCodigos& Busca(int codigos) {
        framework::TTipoEntrada::tpInteger},
       {"Pesquisa de CFOP",
        "CFOP:",
-       {"BEGIN SELECT", "SELECT CODFISCAL, USO",
-        "  FROM (SELECT CODFISCAL, CAST(COUNT(*) AS VARCHAR(10)) || ' item(ns) de nota' USO",
+       {"BEGIN SELECT", "SELECT CODFISCAL, USO", "  FROM (SELECT CODFISCAL,",
+        "               CAST(COUNT(*) AS VARCHAR(10)) || LOWER(' item(ns) de nota') USO",
         "          FROM VXMOV GROUP BY CODFISCAL) M", " WHERE CODFISCAL IS NOT NULL", "END",
         "BEGIN 00", "   AND CODFISCAL = :PARAM1", " ORDER BY CODFISCAL", "END", "BEGIN 01",
         "   AND CAST(CODFISCAL AS VARCHAR(10)) LIKE COALESCE(:PARAM1, '') || '%'",
@@ -133,39 +182,55 @@ const TBuscaCodigos& Busca(int codigos) {
   return kBuscas[codigos];
 }
 
-// The codes of a field as the controller takes them: the chosen list when it
-// shows MULTIPLOS, else what it holds ("1,2" typed in stays a list).
-std::string CodigosDoCampo(ui::TPesquisarEditButton& campo) {
-  const std::string texto = DeQt(campo.text().trimmed());
-  if (texto == framework::kTextoMultiplos) {
-    return campo.GetSelecionados(1, ",", false);
+// The codes a field stands for, as the controller takes them ("1,2", one
+// code, or empty for all): the chosen list when it shows MULTIPLOS, the code
+// its look-up found otherwise. A text typed since the last look-up is looked
+// up first (a typed list becomes a multiple choice). None: the field holds
+// a text that is no choice (a code or list the search did not find), which
+// must never be taken as "all".
+std::optional<std::string> CodigosDoCampo(ui::TPesquisarEditButton& campo) {
+  framework::TPesquisar* pesquisa = campo.Pesquisar();
+  if (!campo.text().trimmed().isEmpty() && campo.text() != campo.ValorParamPsq()) {
+    campo.Atualizar();
   }
-  return texto;
+  const std::string texto(TrimBlanks(DeQt(campo.text())));
+  if (texto.empty()) {
+    return std::string();
+  }
+  const framework::TSelecionados& escolha = pesquisa->Selecionados();
+  if (texto == framework::kTextoMultiplos) {
+    if (escolha.Total == 0) {
+      return std::nullopt;
+    }
+    return pesquisa->GetSelecionados(1, ",", false);
+  }
+  if (escolha.Total == 1 && !escolha.Campo1.empty() &&
+      TrimBlanks(framework::TextoDoValor(escolha.Campo1.front())) == texto) {
+    return texto;
+  }
+  return std::nullopt;
 }
 
-// Shows stored codes ("1,2,5", one code or none) in a field. A single code
-// the search does not find (a branch since excluded) stays in the field
-// rather than being lost at the next save.
-void MostrarCodigos(ui::TPesquisarEditButton& campo, const std::string& codigos) {
+// Shows stored codes ("1,2,5", one code or none) in a field, without a word
+// for codes the register lost: a multiple choice keeps them (the search
+// dialog shows them ticked), and a single code the search does not find (a
+// branch since excluded) stays in the field as the choice, so the next save
+// keeps it.
+void MostrarCodigos(ui::TPesquisarEditButton& campo, const std::string& codigos,
+                    const QString& naoEncontrado) {
   campo.Clear();
-  std::vector<std::string> lista;
-  std::string codigo;
-  for (char c : codigos + ",") {
-    if (c != ',') {
-      codigo += c;
-      continue;
-    }
-    if (!codigo.empty()) {
-      lista.push_back(codigo);
-    }
-    codigo.clear();
-  }
+  const std::vector<std::string> lista = framework::CodigosDaLista(codigos);
   if (lista.empty()) {
     return;
   }
+  const bool avisar = campo.ExibirMsgNaoEncontrado();
+  campo.SetExibirMsgNaoEncontrado(false);
   campo.SetSelecionados(lista, false);
-  if (lista.size() == 1 && campo.text().isEmpty()) {
+  campo.SetExibirMsgNaoEncontrado(avisar);
+  if (lista.size() == 1 && campo.Pesquisar()->Selecionados().Total == 0) {
     campo.setText(ParaQt(lista.front()));
+    campo.Pesquisar()->SetSelecionados(lista, false);
+    campo.PesquisarEdit()->SetTexto(naoEncontrado);
   }
 }
 
@@ -223,9 +288,10 @@ bool TJanelaDesk::Executar(F&& acao) {
     acao();
     return true;
   } catch (const ERecusa& e) {
-    flinguas.Atencao("%s", {std::string(e.what())});
+    // Both come translated by the controller: shown as they are.
+    flinguas.MostrarPronto(framework::TMsgDlgType::mtWarning, e.what());
   } catch (const EErroBanco& e) {
-    flinguas.Erro("%s", {std::string(e.what())});
+    flinguas.MostrarPronto(framework::TMsgDlgType::mtError, e.what());
   }
   return false;
 }
@@ -241,6 +307,13 @@ QPushButton* TJanelaDesk::Botao(const char* nome, const char* texto) {
   auto* botao = new QPushButton(S(texto));
   botao->setObjectName(nome);
   return botao;
+}
+
+QLabel* TJanelaDesk::AvisoSomenteLeitura(const char* nome, const char* texto) {
+  auto* aviso = new QLabel(S(texto));
+  aviso->setObjectName(nome);
+  aviso->setWordWrap(true);
+  return aviso;
 }
 
 void TJanelaDesk::Recarregar() {
@@ -261,7 +334,7 @@ QWidget* TJanelaDesk::PaginaConfiguracao() {
   const auto campo = [&](const char* nome) {
     auto* edit = new QLineEdit;
     edit->setObjectName(nome);
-    edit->setReadOnly(!editavel);
+    AparenciaSomenteLeitura(*edit, !editavel);
     return edit;
   };
   fedEndereco = campo("edEndereco");
@@ -270,6 +343,7 @@ QWidget* TJanelaDesk::PaginaConfiguracao() {
   fedSenha = campo("edSenha");
   fedSenha->setEchoMode(QLineEdit::Password);
   fedIntervalo = campo("edIntervalo");
+  LarguraDigitos(*fedIntervalo, Digitos(TValidacaoConfiguracao::kIntervaloMaximo));
   flbUltimoSincronismo = new QLabel;
   flbUltimoSincronismo->setObjectName("lbUltimoSincronismo");
   // A label of its own, without a shortcut key: "AT&M" keeps its "&".
@@ -285,9 +359,8 @@ QWidget* TJanelaDesk::PaginaConfiguracao() {
   auto* layout = new QVBoxLayout(pagina);
   layout->addLayout(form);
   if (!editavel) {
-    auto* aviso = new QLabel(S("Somente leitura: o usuário não tem a permissão 1 da rotina."));
-    aviso->setObjectName("lbSomenteLeitura");
-    layout->addWidget(aviso);
+    layout->addWidget(AvisoSomenteLeitura(
+        "lbSomenteLeitura", "Somente leitura: o usuário não tem a permissão 1 da rotina."));
   }
   layout->addWidget(gravar, 0, Qt::AlignLeft);
   layout->addStretch();
@@ -330,6 +403,7 @@ QWidget* TJanelaDesk::PaginaFiliais() {
   const bool editavel = fcontrolador.PodeAlterar();
   if (!editavel) {
     fgradeFiliais->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AparenciaSomenteLeitura(*fgradeFiliais);
   }
   auto* incluir = Botao("btIncluirFilial", "Incluir linha");
   auto* excluir = Botao("btExcluirFilial", "Excluir linha");
@@ -355,6 +429,10 @@ QWidget* TJanelaDesk::PaginaFiliais() {
       new QLabel(S("Código AT&M de cada filial; uma filial sem código não é "
                    "enviada.")));
   layout->addWidget(fgradeFiliais);
+  if (!editavel) {
+    layout->addWidget(AvisoSomenteLeitura(
+        "lbSomenteLeituraFiliais", "Somente leitura: o usuário não tem a permissão 1 da rotina."));
+  }
   layout->addLayout(botoes);
   return pagina;
 }
@@ -395,7 +473,8 @@ QWidget* TJanelaDesk::PaginaFiltro() {
   const auto campo = [&](const char* nome) {
     auto* edit = new QLineEdit;
     edit->setObjectName(nome);
-    edit->setReadOnly(!editavel);
+    AparenciaSomenteLeitura(*edit, !editavel);
+    LarguraDigitos(*edit, kDigitosNumero);
     return edit;
   };
   auto* codigos = new QGroupBox(S("Escolha"));
@@ -453,6 +532,8 @@ QWidget* TJanelaDesk::PaginaFiltro() {
   gradeNumeros->addWidget(fedCarFinal, 1, 3);
   gradeNumeros->addWidget(new QLabel(S("Transação")), 2, 0);
   gradeNumeros->addWidget(fedTransacao, 2, 1);
+  // The fields as wide as their digits; the room left stays on the right.
+  gradeNumeros->setColumnStretch(4, 1);
 
   auto* gravar = Botao("btGravarFiltro", "Gravar");
   gravar->setEnabled(editavel);
@@ -465,6 +546,10 @@ QWidget* TJanelaDesk::PaginaFiltro() {
   layout->addWidget(codigos);
   layout->addLayout(meio);
   layout->addWidget(numeros);
+  if (!editavel) {
+    layout->addWidget(AvisoSomenteLeitura(
+        "lbSomenteLeituraFiltro", "Somente leitura: o usuário não tem a permissão 1 da rotina."));
+  }
   layout->addWidget(gravar, 0, Qt::AlignLeft);
   layout->addStretch();
   return pagina;
@@ -499,15 +584,25 @@ ui::TPesquisarEditButton* TJanelaDesk::CampoCodigos(QWidget& pai, TCodigos codig
   campo->PesquisarEdit()->setFixedWidth(kLarguraDescricaoCodigos);
   campo->PosicionarSubComponentes();
   campo->SetHabilitado(fcontrolador.PodeAlterar());
+  // A typed code the search does not find is said and stays for the
+  // operator to correct; a typed list "1,2" is looked up code by code and
+  // becomes a multiple choice. The dialog opens listing every code, with
+  // the field's choice ticked, and keeps a chosen code the register lost.
+  campo->SetExibirMsgNaoEncontrado(true);
+  campo->SetManterTextoNaoEncontrado(true);
+  campo->SetAceitarListaDeCodigos(true);
+  pesquisa.SetMarcarSelecionados(true);
+  pesquisa.SetPesquisarAoAbrir(true);
   return campo;
 }
 
 void TJanelaDesk::CarregarFiltro() {
   Executar([&] {
     const auto tela = fcontrolador.Filtro();
-    MostrarCodigos(*fedFiliais, tela.filiais);
-    MostrarCodigos(*fedVeiculos, tela.veiculos);
-    MostrarCodigos(*fedCfops, tela.cfops);
+    const QString naoEncontrado = T("(não encontrado no cadastro)");
+    MostrarCodigos(*fedFiliais, tela.filiais, naoEncontrado);
+    MostrarCodigos(*fedVeiculos, tela.veiculos, naoEncontrado);
+    MostrarCodigos(*fedCfops, tela.cfops, naoEncontrado);
     fckNfe->setChecked(tela.nfe);
     fckCte->setChecked(tela.cte);
     fckCanceladas->setChecked(tela.canceladas);
@@ -528,9 +623,22 @@ void TJanelaDesk::CarregarFiltro() {
 
 void TJanelaDesk::GravarFiltro() {
   TFiltroTela tela;
-  tela.filiais = CodigosDoCampo(*fedFiliais);
-  tela.veiculos = CodigosDoCampo(*fedVeiculos);
-  tela.cfops = CodigosDoCampo(*fedCfops);
+  // A field whose text is no choice is refused: saving it empty would widen
+  // the filter to all without the operator having emptied it.
+  for (const auto& [campo, codigos, nome] : {std::tuple{fedFiliais, &tela.filiais, "Filiais"},
+                                             std::tuple{fedVeiculos, &tela.veiculos, "Veículos"},
+                                             std::tuple{fedCfops, &tela.cfops, "CFOP"}}) {
+    const std::optional<std::string> escolha = CodigosDoCampo(*campo);
+    if (!escolha) {
+      flinguas.Atencao(
+          "%s: \"%s\" não é um código do cadastro nem uma lista deles. Corrija o campo, ou "
+          "esvazie-o para todos; o filtro não foi gravado.",
+          {DeQt(T(nome)), DeQt(campo->text())});
+      campo->setFocus();
+      return;
+    }
+    *codigos = *escolha;
+  }
   tela.nfe = fckNfe->isChecked();
   tela.cte = fckCte->isChecked();
   tela.canceladas = fckCanceladas->isChecked();
@@ -565,9 +673,19 @@ QWidget* TJanelaDesk::PaginaLog() {
     campoData->setCalendarPopup(true);
     campoData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   }
-  fedFiliaisLog = new QLineEdit;
-  fedFiliaisLog->setObjectName("edFiliaisLog");
+  // The branches as the filter's field chooses them, its label on its left;
+  // a query, so open to every user.
+  auto* painelFiliais = new QWidget;
+  painelFiliais->setObjectName("pnlFiliaisLog");
+  fedFiliaisLog = CampoCodigos(*painelFiliais, TCodigos::Filiais, "edFiliaisLog", 0);
+  fedFiliaisLog->SetHabilitado(true);
   fedFiliaisLog->setPlaceholderText(T("todas"));
+  fedFiliaisLog->SetPositionLabel(framework::TPositionObj::lpLeft);
+  fedFiliaisLog->PesquisarEdit()->setFixedWidth(kLarguraDescricaoLog);
+  fedFiliaisLog->SetBounds(kEsquerdaFiliaisLog, 2, kLarguraCodigoLog, 21);
+  painelFiliais->setFixedSize(kEsquerdaFiliaisLog + kLarguraCodigoLog +
+                                  fedFiliaisLog->SpacingEdit() + kLarguraDescricaoLog + 4,
+                              25);
   fcbLinhas = new QComboBox;
   fcbLinhas->setObjectName("cbLinhas");
   fcbLinhas->addItems({S("Todas"), S("Averbadas"), S("Recusadas")});
@@ -579,8 +697,7 @@ QWidget* TJanelaDesk::PaginaLog() {
   filtros->addWidget(fdtInicio);
   filtros->addWidget(new QLabel(S("até")));
   filtros->addWidget(fdtFim);
-  filtros->addWidget(new QLabel(S("Filiais:")));
-  filtros->addWidget(fedFiliaisLog);
+  filtros->addWidget(painelFiliais);
   filtros->addWidget(fcbLinhas);
   filtros->addWidget(pesquisar);
 
@@ -588,7 +705,7 @@ QWidget* TJanelaDesk::PaginaLog() {
                                   {"CODFILIAL", T("Filial")},
                                   {"NUMTRANSVENDA", T("Transação")},
                                   {"NUMNOTA", T("Nota")},
-                                  {"TIPOENVIO", T("Tipo de envio")},
+                                  ColunaTipo(fcontrolador, T("Tipo de envio")),
                                   {"CODERROATEM", T("Erro")},
                                   {"DESCRICAOERROATEM", T("Descrição do erro")}},
                                  this);
@@ -600,15 +717,21 @@ QWidget* TJanelaDesk::PaginaLog() {
   fgradeLog->horizontalHeader()->setStretchLastSection(true);
   connect(fgradeLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { MostrarResposta(); });
-  fmmResposta = new QPlainTextEdit;
-  fmmResposta->setObjectName("mmResposta");
-  fmmResposta->setReadOnly(true);
-  fmmResposta->setPlaceholderText(T("Resposta do AT&M da linha escolhida"));
+  fvisorResposta =
+      new TVisorResposta(T("Texto não encontrado."), T("Resposta do AT&M da linha escolhida"));
+  flbSituacaoLog = new QLabel;
+  flbSituacaoLog->setObjectName("lbSituacaoLog");
+  auto* painelGrade = new QWidget;
+  auto* layoutGrade = new QVBoxLayout(painelGrade);
+  layoutGrade->setContentsMargins(0, 0, 0, 0);
+  layoutGrade->addWidget(fgradeLog);
+  layoutGrade->addWidget(flbSituacaoLog);
   auto* divisao = new QSplitter(Qt::Vertical);
-  divisao->addWidget(fgradeLog);
-  divisao->addWidget(fmmResposta);
+  divisao->addWidget(painelGrade);
+  divisao->addWidget(fvisorResposta);
+  // The answer gets room for a few levels of its indented XML.
   divisao->setStretchFactor(0, 3);
-  divisao->setStretchFactor(1, 1);
+  divisao->setStretchFactor(1, 2);
 
   auto* reenviar = Botao("btReenviar", "Reenviar documento recusado");
   auto* preencher = Botao("btPreencherSeguro", "Preencher dados do seguro");
@@ -627,6 +750,12 @@ QWidget* TJanelaDesk::PaginaLog() {
   auto* layout = new QVBoxLayout(pagina);
   layout->addLayout(filtros);
   layout->addWidget(divisao);
+  if (!fcontrolador.PodeReenviar()) {
+    layout->addWidget(
+        AvisoSomenteLeitura("lbSomenteLeituraLog",
+                            "Somente consulta: o usuário não tem a permissão 2 da rotina "
+                            "(reenviar documentos e preencher os dados do seguro)."));
+  }
   layout->addLayout(botoes);
 
   Executar([&] {
@@ -641,16 +770,28 @@ TFiltroLog TJanelaDesk::FiltroDoLog() const {
   TFiltroLog filtro;
   filtro.inicio = DeData(fdtInicio->date());
   filtro.fim = DeData(fdtFim->date());
-  filtro.filiais = DeQt(fedFiliaisLog->text());
+  // A choice's codes; a text the search did not find goes as typed, and the
+  // controller's check of branch codes answers for it.
+  const std::optional<std::string> filiais = CodigosDoCampo(*fedFiliaisLog);
+  filtro.filiais = filiais ? *filiais : DeQt(fedFiliaisLog->text().trimmed());
   filtro.linhas = static_cast<TFiltroLog::Linhas>(fcbLinhas->currentIndex());
   return filtro;
 }
 
 void TJanelaDesk::PesquisarLog() {
   const TFiltroLog filtro = FiltroDoLog();
-  Executar([&] { fmodeloLog->Carregar(fcontrolador.Log(filtro)); });
+  fvisorResposta->Limpar();
+  if (Executar([&] { fmodeloLog->Carregar(fcontrolador.Log(filtro)); })) {
+    flbSituacaoLog->setText(
+        fmodeloLog->rowCount() == 1 ? T("1 linha.") : T("%1 linhas.").arg(fmodeloLog->rowCount()));
+  } else {
+    // The rows of an earlier search are not this filter's: none are shown
+    // rather than stale ones.
+    fmodeloLog->Carregar(nullptr);
+    flbSituacaoLog->setText(
+        T("Filtro recusado: nenhuma linha mostrada. Corrija o filtro e pesquise de novo."));
+  }
   fgradeLog->resizeColumnsToContents();
-  fmmResposta->clear();
 }
 
 void TJanelaDesk::ImprimirAverbacoes() {
@@ -677,11 +818,11 @@ int TJanelaDesk::LinhaDoLog() const {
 void TJanelaDesk::MostrarResposta() {
   const int linha = LinhaDoLog();
   if (linha < 0 || !fmodeloLog->Tabela()) {
-    fmmResposta->clear();
+    fvisorResposta->Limpar();
     return;
   }
-  fmmResposta->setPlainText(ParaQt(
-      TControladorDesk::RespostaBruta(*fmodeloLog->Tabela(), static_cast<std::size_t>(linha))));
+  fvisorResposta->Mostrar(
+      TControladorDesk::RespostaBruta(*fmodeloLog->Tabela(), static_cast<std::size_t>(linha)));
 }
 
 void TJanelaDesk::Reenviar() {
@@ -690,15 +831,17 @@ void TJanelaDesk::Reenviar() {
     flinguas.Atencao("Escolha no log a linha do documento a reenviar.");
     return;
   }
-  const double numero = fmodeloLog->Texto(linha, 2).toDouble();
-  const std::string tipo = DeQt(fmodeloLog->Texto(linha, 4));
+  const double numero = fmodeloLog->Armazenado(linha, 2).toDouble();
+  // The stored code, not the words the grid shows.
+  const std::string tipo = DeQt(fmodeloLog->Armazenado(linha, 4));
   TReenvio resultado = TReenvio::Enfileirado;
   if (Executar([&] { resultado = fcontrolador.Reenviar(numero, tipo); })) {
-    const std::string texto = DeQt(fmodeloLog->Texto(linha, 2));
+    const std::string texto = DeQt(fmodeloLog->Armazenado(linha, 2));
+    const std::string tipoComCodigo = TipoTraduzido(fcontrolador, tipo, true);
     if (resultado == TReenvio::Enfileirado) {
-      flinguas.Informar("A transação %s entrou na fila de novo como %s.", {texto, tipo});
+      flinguas.Informar("A transação %s entrou na fila de novo como %s.", {texto, tipoComCodigo});
     } else {
-      flinguas.Informar("A transação %s já está na fila como %s.", {texto, tipo});
+      flinguas.Informar("A transação %s já está na fila como %s.", {texto, tipoComCodigo});
     }
     CarregarFila();
   }
@@ -710,11 +853,12 @@ void TJanelaDesk::PreencherSeguro() {
     flinguas.Atencao("Escolha no log a linha do documento a preencher.");
     return;
   }
-  const std::string texto = DeQt(fmodeloLog->Texto(linha, 2));
+  const std::string texto = DeQt(fmodeloLog->Armazenado(linha, 2));
   TPreenchimento resultado = TPreenchimento::NadaAPreencher;
   TSeguroNota seguro;
   if (Executar([&] {
-        resultado = fcontrolador.PreencherSeguro(fmodeloLog->Texto(linha, 2).toDouble(), &seguro);
+        resultado =
+            fcontrolador.PreencherSeguro(fmodeloLog->Armazenado(linha, 2).toDouble(), &seguro);
       })) {
     switch (resultado) {
       case TPreenchimento::Preenchido:
@@ -739,7 +883,7 @@ QWidget* TJanelaDesk::PaginaFila() {
   pagina->setObjectName("PaginaFila");
   fmodeloFila = new TModeloTabela({{"DTINCLUSAO", T("Incluído em")},
                                    {"NUMTRANSVENDA", T("Transação")},
-                                   {"TIPOENVIO", T("Tipo de envio")}},
+                                   ColunaTipo(fcontrolador, T("Tipo de envio"))},
                                   this);
   fgradeFila = new QTableView;
   fgradeFila->setObjectName("gradeFila");

@@ -39,6 +39,7 @@ namespace vx::desk {
 
 class TControladorDesk;
 class TModeloTabela;
+class TVisorResposta;
 struct TFiltroLog;
 
 class TJanelaDesk : public QMainWindow {
@@ -103,6 +104,9 @@ class TJanelaDesk : public QMainWindow {
   static QString S(const char* texto);
   QCheckBox* Marca(const char* nome, const char* texto);
   QPushButton* Botao(const char* nome, const char* texto);
+  // Under a page whose fields the user may not change: says so (nome: the
+  // label's object name).
+  QLabel* AvisoSomenteLeitura(const char* nome, const char* texto);
   // The selected row of the log grid, or -1.
   int LinhaDoLog() const;
 
@@ -141,11 +145,13 @@ class TJanelaDesk : public QMainWindow {
 
   QDateEdit* fdtInicio = nullptr;
   QDateEdit* fdtFim = nullptr;
-  QLineEdit* fedFiliaisLog = nullptr;
+  ui::TPesquisarEditButton* fedFiliaisLog = nullptr;
   QComboBox* fcbLinhas = nullptr;
   QTableView* fgradeLog = nullptr;
   TModeloTabela* fmodeloLog = nullptr;
-  QPlainTextEdit* fmmResposta = nullptr;
+  // What the grid holds: its rows, or that the filter was refused.
+  QLabel* flbSituacaoLog = nullptr;
+  TVisorResposta* fvisorResposta = nullptr;
 
   QTableView* fgradeFila = nullptr;
   TModeloTabela* fmodeloFila = nullptr;

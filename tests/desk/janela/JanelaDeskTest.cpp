@@ -7,6 +7,7 @@
 #include "DeskFixture.h"
 #include "JanelaDesk.h"
 #include "ModeloTabela.h"
+#include "RespostaIndentada.h"
 #include "framework/reports/MotorRelatorio.h"
 #include "framework/reports/RelatorioMotor.h"
 #include "framework/reports/uRelatorio.h"
@@ -151,7 +152,7 @@ TEST_P(DeskJanela, SavesTheConfigurationKeepingTheMaskedPassword) {
   intervalo->setText("sete");
   Clicar("btGravarConfiguracao");
   EXPECT_EQ(UltimoDialogo().Tipo, framework::TMsgDlgType::mtWarning);
-  EXPECT_NE(UltimoDialogo().Texto.find("Valor inválido: interval"), std::string::npos)
+  EXPECT_NE(UltimoDialogo().Texto.find("Valor inválido: O intervalo \"sete\""), std::string::npos)
       << UltimoDialogo().Texto;
   EXPECT_EQ(Text("SELECT INTERVALOSINCRONISMO AS V FROM VXINTEGRACAOATEMCONFIG"), "7");
 }
@@ -170,9 +171,12 @@ TEST_P(DeskJanela, SavesTheFilterAndTheBranchGrid) {
   EXPECT_EQ(Text("SELECT FILIALDESCRICAO AS V FROM VXINTEGRACAOATEMFILTROAVERBAC"), "2,1");
   EXPECT_EQ(Text("SELECT TIPOAVERBACAOCTE AS V FROM VXINTEGRACAOATEMFILTROAVERBAC"), "N");
 
+  // Ten vehicles in use whose codes do not fit the column together.
   std::string longa;
   for (int i = 0; i < 10; ++i) {
     longa += (longa.empty() ? "" : ",") + std::to_string(1000000000 + i);
+    Exec("INSERT INTO VXCARREG (NUMCAR, CODVEICULO) VALUES (" + std::to_string(990000 + i) + ", " +
+         std::to_string(1000000000 + i) + ")");
   }
   Achar<QLineEdit>("edVeiculos")->setText(QString::fromStdString(longa));
   Clicar("btGravarFiltro");
@@ -195,6 +199,8 @@ TEST_P(DeskJanela, SavesTheFilterAndTheBranchGrid) {
 
 TEST_P(DeskJanela, BranchesTickedInTheSearchDialogAreSavedAsMultiplos) {
   auto& janela = Janela(Gerente(&dialogos_));
+  // A fresh choice: the saved one emptied first (the dialog would open on it).
+  Achar<ui::TPesquisarEditButton>("edFiliais")->Clear();
   const int atendidos = Pesquisar("edFiliais", [](ui::TfrmPesquisar& dialogo) {
     // The button opens on the search by name, which lists every branch in
     // use with an empty key: Campinas (2), Matriz (1), Recife (10), ...
@@ -249,6 +255,8 @@ TEST_P(DeskJanela, VehiclesAndCfopsComeFromTheLoadsAndTheInvoiceItems) {
       }
     }
     ASSERT_FALSE(emUso.empty());
+    // A fresh choice: the saved one emptied first (the dialog would open on it).
+    Achar<ui::TPesquisarEditButton>(caso.campo)->Clear();
     const int atendidos = Pesquisar(caso.campo, [&](ui::TfrmPesquisar& dialogo) {
       dialogo.Pesquisar();
       auto* modelo = dialogo.dbgLocal->model();
@@ -409,9 +417,10 @@ TEST_P(DeskJanela, TheLogShowsTheRawAnswerAndResendsARefusedDocument) {
   const std::string numero = modelo->Texto(recusada, 2).toStdString();
   auto* grade = Achar<QTableView>("gradeLog");
   grade->selectRow(recusada);
-  // The answer as stored, its lines shown as lines (the box keeps no CR).
-  std::string resposta =
-      Text("SELECT XMLRETORNO AS V FROM VXINTEGRACAOATEMLOG WHERE NUMTRANSVENDA = " + numero);
+  // The answer as stored, indented, its lines shown as lines (the box keeps
+  // no CR).
+  std::string resposta = desk::IndentarXml(
+      Text("SELECT XMLRETORNO AS V FROM VXINTEGRACAOATEMLOG WHERE NUMTRANSVENDA = " + numero));
   resposta.erase(std::remove(resposta.begin(), resposta.end(), '\r'), resposta.end());
   ASSERT_NE(resposta.find("<Erros>"), std::string::npos);
   EXPECT_EQ(Achar<QPlainTextEdit>("mmResposta")->toPlainText().toStdString(), resposta);
