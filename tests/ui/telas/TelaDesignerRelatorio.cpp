@@ -3,11 +3,12 @@
 // report functions), shown without a modal loop, for a look at how it is
 // drawn:
 //
-//   vx-designer-tela [OUT.png [SCRIPT.png]]
+//   vx-designer-tela [OUT.png [SCRIPT.png [COLUNAS.png]]]
 //
 // OUT.png pictures the window with a field selected and its properties in
 // the editor; SCRIPT.png, when given, the same window on its script page
-// (the function list and the script). Without arguments the window stays
+// (the function list and the script); COLUNAS.png the field's data source
+// being chosen among the report's columns. Without arguments the window stays
 // until it is closed; "Salvar" then prints the layout on the standard
 // output. Run it on a display or under Xvfb (xvfb-run -a vx-designer-tela
 // OUT.png); the offscreen platform works as well.
@@ -15,14 +16,19 @@
 #include "framework/services/VXLinguas.h"
 #include "ui/reports/DesignerRelatorio.h"
 
+#include <KPropertyCore3/KProperty>
+#include <KPropertyCore3/KPropertySet>
+#include <KPropertyWidgets3/KPropertyEditorView>
 #include <KReport3/KReportDesigner>
 #include <KReport3/KReportItemBase>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -114,6 +120,8 @@ int main(int argc, char** argv) {
     framework::TVXLinguas linguas;
     ui::TfrmDesignerRelatorio janela(
         Layout(), [](const std::string& layout) { std::cout << layout; }, {}, linguas);
+    // The columns of the rows the sample report would print.
+    janela.OferecerColunas({"DOCUMENTO", "SEGURADORA", "VALOR", "EMISSAO"});
     janela.resize(1280, 800);
     SelecionarCampo(janela);
     janela.show();
@@ -130,6 +138,33 @@ int main(int argc, char** argv) {
       QTreeWidget& funcoes = janela.ListaFuncoes();
       funcoes.setCurrentItem(funcoes.topLevelItem(0)->child(20));  // ValorPorExtenso
       Gravar(janela, argv[2]);
+    }
+    if (argc > 3) {
+      auto* abas = janela.findChild<QTabWidget*>(QStringLiteral("abasLateral"));
+      abas->setCurrentIndex(0);
+      KPropertyEditorView& editor = janela.EditorPropriedades();
+      const QString legenda = editor.propertySet()->property("item-data-source").caption();
+      const QModelIndexList achados = editor.model()->match(
+          editor.model()->index(0, 0), Qt::DisplayRole, legenda, 1, Qt::MatchExactly);
+      if (achados.isEmpty()) {
+        throw std::runtime_error("the editor shows no data source");
+      }
+      const QModelIndex valor = achados.front().sibling(achados.front().row(), 1);
+      editor.setCurrentIndex(valor);
+      editor.QAbstractItemView::edit(valor);
+      QTest::qWait(200);
+      auto* lista = editor.findChild<QComboBox*>();
+      if (!lista) {
+        throw std::runtime_error("the data source has no list of columns");
+      }
+      lista->showPopup();
+      QTest::qWait(300);
+      // The list opens in a window of its own: the screen holds both.
+      const QPixmap tela = janela.screen()->grabWindow(0);
+      if (!tela.save(QString::fromLocal8Bit(argv[3]))) {
+        throw std::runtime_error(std::string("could not write ") + argv[3]);
+      }
+      std::cout << argv[3] << "\n";
     }
     return 0;
   } catch (const std::exception& erro) {
