@@ -59,6 +59,10 @@ TEST_P(DeskRelatorioPdf, WritesTheReportOfTheLastDaysWithoutAWindow) {
   std::string erros;
   ASSERT_EQ(Imprimir(pdf, erros), 0) << erros;
   ASSERT_TRUE(fs::exists(pdf));
+  // The engine reads the layout's growing fields without a warning on the
+  // user's terminal.
+  EXPECT_EQ(erros.find("kproperty"), std::string::npos) << erros;
+  EXPECT_EQ(erros.find("INCOMPATIBLE TYPES"), std::string::npos) << erros;
   std::unique_ptr<FILE, int (*)(FILE*)> leitura(
       ::popen(("pdftotext -raw -enc UTF-8 '" + pdf.string() + "' - 2>&1").c_str(), "r"), ::pclose);
   ASSERT_TRUE(leitura);
