@@ -19,8 +19,8 @@ void Mostrar(framework::TVXLinguas* linguas, const std::string& texto, bool trad
     if (traduzir) {
       linguas->Erro(texto);
     } else {
-      // "%s" is symbols only: it is never looked up, and the message fills it.
-      linguas->Erro("%s", {texto});
+      // Never looked up ("%s" would be: it holds a letter).
+      linguas->MostrarPronto(framework::TMsgDlgType::mtError, texto);
     }
   } catch (const std::exception& erro) {
     // Not even the box could be shown: the standard error output is left.
