@@ -295,7 +295,7 @@ class TSemAvisoNoLido {
 // The engine's items read "can-grow" and "word-wrap" from the layout as
 // text into Boolean properties, and say so on standard error: the designer
 // reads the layout without them (they are taken off `conteudo` here) and
-// its items get them as Booleans (PorBooleanos).
+// its items get them as Booleans (PorBooleanos), false when absent.
 using TBooleanosItens = std::map<QString, std::vector<std::pair<QByteArray, bool>>>;
 
 TBooleanosItens TirarBooleanos(const QDomElement& conteudo) {
@@ -307,10 +307,8 @@ TBooleanosItens TirarBooleanos(const QDomElement& conteudo) {
     for (QDomElement item = secoes.at(s).firstChildElement(); !item.isNull();
          item = item.nextSiblingElement()) {
       for (const char* nome : kBooleanos) {
+        // Absent, the engine sets an empty text: false.
         const QString atributo = QStringLiteral("report:") + QLatin1String(nome);
-        if (!item.hasAttribute(atributo)) {
-          continue;
-        }
         const QString valor = item.attribute(atributo).trimmed();
         booleanos[item.attribute(QStringLiteral("report:name"))].emplace_back(
             QByteArray(nome), valor == QLatin1String("1") ||
