@@ -200,6 +200,14 @@ TEST_P(DeskIdioma, StartUpFailuresAreShownInPortuguese) {
   EXPECT_EQ(texto.find(senhaErrada), std::string::npos) << texto;
   EXPECT_NE(ingles.find("Cannot establish connection"), std::string::npos) << ingles;
 
+  // A password written into the server value is never shown either.
+  const std::string comSenha = "postgresql://" + User() + ":" + senhaErrada + "@127.0.0.1:1/erp";
+  const std::string semConexao = Inicio({User(), senhaErrada, comSenha, ""}, &ingles);
+  EXPECT_EQ(semConexao.rfind("Não foi possível conectar ao banco de dados do servidor ", 0), 0U)
+      << semConexao;
+  EXPECT_EQ(semConexao.find(senhaErrada), std::string::npos) << semConexao;
+  EXPECT_EQ(ingles.find(senhaErrada), std::string::npos) << ingles;
+
   EXPECT_EQ(Inicio({User(), Password(), Server(), "dono-com-hifen"}),
             "O proprietário dono-com-hifen não é um identificador simples (letras, dígitos, _ e "
             "$, sem começar por dígito).");

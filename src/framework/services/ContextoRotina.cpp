@@ -69,8 +69,14 @@ bool ComecaCom(std::string_view texto, std::string_view prefixo) {
 
 // The failure of the session's Connect in the user's words: which of the
 // database layer's refusals it is, from its English text.
-EConexaoRotina FalhaDeConexao(const std::exception& erro, const TLoginBanco& login) {
-  const std::string texto = erro.what();
+// `sessao` scrubs the password from what is shown: a server value may hold
+// it too.
+EConexaoRotina FalhaDeConexao(const std::exception& erro, const TLoginBanco& dado,
+                              const db::Session& sessao) {
+  TLoginBanco login;
+  login.Servidor = sessao.Scrub(dado.Servidor);
+  login.Usuario = sessao.Scrub(dado.Usuario);
+  const std::string texto = sessao.Scrub(erro.what());
   constexpr std::string_view kArquivo = "The SQLite database file '";
   constexpr std::string_view kModulo = "The database backend '";
   constexpr std::string_view kSemConexao = "Cannot establish connection to the database.";
@@ -330,7 +336,7 @@ void TContextoRotina::Conectar(db::Session::SqliteFile arquivoSqlite) {
   try {
     sessao->Connect(login.Servidor, login.Usuario, login.Senha, arquivoSqlite);
   } catch (const std::exception& e) {
-    throw FalhaDeConexao(e, login);
+    throw FalhaDeConexao(e, login, *sessao);
   }
   if (!login.Proprietario.empty()) {
     const std::string prefixo =
