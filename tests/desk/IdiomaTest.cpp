@@ -51,6 +51,100 @@ class DeskIdioma : public DeskFixture {
     return {};
   }
 
+  // Every refusal of the shared validators the desk can meet, with the
+  // Portuguese text the user gets.
+  struct CasoRecusa {
+    const char* nome;
+    std::function<void()> acao;
+    std::string texto;
+  };
+  static std::vector<CasoRecusa> Recusas(desk::TControladorDesk& desk) {
+    desk::TControladorDesk* d = &desk;
+    const auto configuracao = [d](std::function<void(desk::TConfiguracaoTela&)> mudar) {
+      return [d, mudar] {
+        auto tela = d->Configuracao();
+        tela.endereco = "http://atm.example/ws";
+        tela.intervalo = "5";
+        mudar(tela);
+        d->SalvarConfiguracao(tela);
+      };
+    };
+    const auto filtro = [d](std::function<void(desk::TFiltroTela&)> mudar) {
+      return [d, mudar] {
+        auto tela = d->Filtro();
+        mudar(tela);
+        d->SalvarFiltro(tela);
+      };
+    };
+    return {
+        {"address not http", configuracao([](auto& t) { t.endereco = "ftp://atm/x"; }),
+         "Valor inválido: O endereço do serviço AT&M \"ftp://atm/x\" não começa por http:// nem "
+         "por https://."},
+        {"address without host", configuracao([](auto& t) { t.endereco = "https:///x"; }),
+         "Valor inválido: O endereço do serviço AT&M \"https:///x\" não indica o servidor."},
+        {"address with a blank", configuracao([](auto& t) { t.endereco = "http://a b/"; }),
+         "Valor inválido: O endereço do serviço AT&M não pode conter espaços nem caracteres de "
+         "controle."},
+        {"user with a tab", configuracao([](auto& t) { t.usuario = "a\tb"; }),
+         "Valor inválido: O usuário não pode conter caracteres de controle."},
+        {"password with a line break", configuracao([](auto& t) { t.senha = "x\ny"; }),
+         "Valor inválido: A senha não pode conter caracteres de controle."},
+        {"interval typed", configuracao([](auto& t) { t.intervalo = "abc"; }),
+         "Valor inválido: O intervalo \"abc\" não é um número inteiro de minutos de 0 a 999999."},
+        {"branch with a quote",
+         [d] {
+           d->SalvarFiliais({{"1'", "ATM-1"}});
+         },
+         "Valor inválido: O código da filial \"1'\" deve ter apenas letras e dígitos."},
+        {"branch of three",
+         [d] {
+           d->SalvarFiliais({{"123", "ATM-1"}});
+         },
+         "Valor inválido: O código da filial \"123\" é maior do que a coluna permite (2 "
+         "caracteres)."},
+        {"branch without its AT&M code",
+         [d] {
+           d->SalvarFiliais({{"1", " "}});
+         },
+         "Valor inválido: O código AT&M está vazio."},
+        {"AT&M code with a tab",
+         [d] {
+           d->SalvarFiliais({{"1", "A\tB"}});
+         },
+         "Valor inválido: O código AT&M não pode conter caracteres de controle."},
+        {"filter branch of three", filtro([](auto& t) { t.filiais = "1,abc"; }),
+         "Valor inválido: O código de filial \"abc\" tem mais de 2 caracteres."},
+        {"filter branch list with a hole", filtro([](auto& t) { t.filiais = "1,,2"; }),
+         "Valor inválido: A lista de filiais tem um código vazio."},
+        {"filter vehicle with a letter", filtro([](auto& t) { t.veiculos = "10a"; }),
+         "Valor inválido: O código de veículo \"10a\" deve ter apenas dígitos."},
+        {"filter vehicle of eleven digits", filtro([](auto& t) { t.veiculos = "12345678901"; }),
+         "Valor inválido: O código de veículo \"12345678901\" tem mais de 10 dígitos."},
+        {"filter CFOP of three digits", filtro([](auto& t) { t.cfops = "510"; }),
+         "Valor inválido: O código de CFOP \"510\" deve ter 4 dígitos."},
+        {"filter number", filtro([](auto& t) { t.notaInicial = "12x"; }),
+         "Valor inválido: O valor \"12x\" de nota inicial não é um número inteiro de 0 a "
+         "9999999999."},
+        {"filter invoices out of order", filtro([](auto& t) {
+           t.notaInicial = "20";
+           t.notaFinal = "10";
+         }),
+         "Valor inválido: A nota inicial 20 é maior do que a nota final 10."},
+        {"filter loads out of order", filtro([](auto& t) {
+           t.carInicial = "9";
+           t.carFinal = "3";
+         }),
+         "Valor inválido: O carregamento inicial 9 é maior do que o carregamento final 3."},
+        {"log branch",
+         [d] {
+           auto f = d->FiltroLogPadrao();
+           f.filiais = "abc";
+           d->Log(f);
+         },
+         "Valor inválido: O código de filial \"abc\" tem mais de 2 caracteres."},
+    };
+  }
+
   std::vector<std::string> TermosDesconhecidos() {
     const auto arquivo = spool_ / "termosDesc.txt";
     if (!std::filesystem::exists(arquivo)) {
@@ -68,95 +162,7 @@ TEST_P(DeskIdioma, ValidatorRefusalsReachTheUserInPortuguese) {
   desk.Filtro();
   desk.Fila();
   const std::string antes = Snapshot();
-  const auto configuracao = [&](std::function<void(desk::TConfiguracaoTela&)> mudar) {
-    return [&desk, mudar] {
-      auto tela = desk.Configuracao();
-      tela.endereco = "http://atm.example/ws";
-      tela.intervalo = "5";
-      mudar(tela);
-      desk.SalvarConfiguracao(tela);
-    };
-  };
-  const auto filtro = [&](std::function<void(desk::TFiltroTela&)> mudar) {
-    return [&desk, mudar] {
-      auto tela = desk.Filtro();
-      mudar(tela);
-      desk.SalvarFiltro(tela);
-    };
-  };
-  struct Caso {
-    const char* nome;
-    std::function<void()> acao;
-    std::string texto;
-  };
-  const Caso casos[] = {
-      {"address not http", configuracao([](auto& t) { t.endereco = "ftp://atm/x"; }),
-       "Valor inválido: O endereço do serviço AT&M \"ftp://atm/x\" não começa por http:// nem "
-       "por https://."},
-      {"address without host", configuracao([](auto& t) { t.endereco = "https:///x"; }),
-       "Valor inválido: O endereço do serviço AT&M \"https:///x\" não indica o servidor."},
-      {"address with a blank", configuracao([](auto& t) { t.endereco = "http://a b/"; }),
-       "Valor inválido: O endereço do serviço AT&M não pode conter espaços nem caracteres de "
-       "controle."},
-      {"user with a tab", configuracao([](auto& t) { t.usuario = "a\tb"; }),
-       "Valor inválido: O usuário não pode conter caracteres de controle."},
-      {"password with a line break", configuracao([](auto& t) { t.senha = "x\ny"; }),
-       "Valor inválido: A senha não pode conter caracteres de controle."},
-      {"interval typed", configuracao([](auto& t) { t.intervalo = "abc"; }),
-       "Valor inválido: O intervalo \"abc\" não é um número inteiro de minutos de 0 a 999999."},
-      {"branch with a quote",
-       [&] {
-         desk.SalvarFiliais({{"1'", "ATM-1"}});
-       },
-       "Valor inválido: O código da filial \"1'\" deve ter apenas letras e dígitos."},
-      {"branch of three",
-       [&] {
-         desk.SalvarFiliais({{"123", "ATM-1"}});
-       },
-       "Valor inválido: O código da filial \"123\" é maior do que a coluna permite (2 "
-       "caracteres)."},
-      {"branch without its AT&M code",
-       [&] {
-         desk.SalvarFiliais({{"1", " "}});
-       },
-       "Valor inválido: O código AT&M está vazio."},
-      {"AT&M code with a tab",
-       [&] {
-         desk.SalvarFiliais({{"1", "A\tB"}});
-       },
-       "Valor inválido: O código AT&M não pode conter caracteres de controle."},
-      {"filter branch of three", filtro([](auto& t) { t.filiais = "1,abc"; }),
-       "Valor inválido: O código de filial \"abc\" tem mais de 2 caracteres."},
-      {"filter branch list with a hole", filtro([](auto& t) { t.filiais = "1,,2"; }),
-       "Valor inválido: A lista de filiais tem um código vazio."},
-      {"filter vehicle with a letter", filtro([](auto& t) { t.veiculos = "10a"; }),
-       "Valor inválido: O código de veículo \"10a\" deve ter apenas dígitos."},
-      {"filter vehicle of eleven digits", filtro([](auto& t) { t.veiculos = "12345678901"; }),
-       "Valor inválido: O código de veículo \"12345678901\" tem mais de 10 dígitos."},
-      {"filter CFOP of three digits", filtro([](auto& t) { t.cfops = "510"; }),
-       "Valor inválido: O código de CFOP \"510\" deve ter 4 dígitos."},
-      {"filter number", filtro([](auto& t) { t.notaInicial = "12x"; }),
-       "Valor inválido: O valor \"12x\" de nota inicial não é um número inteiro de 0 a "
-       "9999999999."},
-      {"filter invoices out of order", filtro([](auto& t) {
-         t.notaInicial = "20";
-         t.notaFinal = "10";
-       }),
-       "Valor inválido: A nota inicial 20 é maior do que a nota final 10."},
-      {"filter loads out of order", filtro([](auto& t) {
-         t.carInicial = "9";
-         t.carFinal = "3";
-       }),
-       "Valor inválido: O carregamento inicial 9 é maior do que o carregamento final 3."},
-      {"log branch",
-       [&] {
-         auto f = desk.FiltroLogPadrao();
-         f.filiais = "abc";
-         desk.Log(f);
-       },
-       "Valor inválido: O código de filial \"abc\" tem mais de 2 caracteres."},
-  };
-  for (const Caso& caso : casos) {
+  for (const CasoRecusa& caso : Recusas(desk)) {
     SCOPED_TRACE(caso.nome);
     EXPECT_EQ(Recusa(caso.acao), caso.texto);
   }
@@ -288,6 +294,14 @@ TEST_P(DeskIdioma, AUserWhoseErpLanguageIsSpanishGetsTheDesksSpanish) {
             "Valor no válido: El código de CFOP \"51\" debe tener 4 dígitos.");
   EXPECT_EQ(Recusa([&] { desk.Reenviar(777, "AVERBARNFE"); }),
             "La transacción 777 no tiene envío AVERBARNFE rechazado: nada que reenviar.");
+  // Every refusal of the validators has its Spanish entry.
+  for (const CasoRecusa& caso : Recusas(desk)) {
+    SCOPED_TRACE(caso.nome);
+    const std::string texto = Recusa(caso.acao);
+    EXPECT_EQ(texto.rfind("Valor no válido: ", 0), 0U) << texto;
+    EXPECT_EQ(texto.find('#'), std::string::npos) << texto;
+    EXPECT_NE(texto, caso.texto);
+  }
   // A start-up failure in Spanish.
   const std::string arquivo = (spool_ / "nao-existe.db").string();
   try {
