@@ -11,10 +11,13 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "platform/TextFile.h"
+#include "ui/FPesquisar.h"
+#include "ui/PesquisarEditButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,12 +25,14 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,6 +192,66 @@ TEST_P(DeskIdiomaJanela, AUserOfTheErpInSpanishGetsTheWholeWindowInSpanish) {
   EXPECT_EQ(RecusaDoIntervalo(),
             "Valor no válido: El intervalo \"abc\" no es un número entero de minutos de 0 a "
             "999999.");
+}
+
+TEST_P(DeskIdiomaJanela, TheBranchSearchDialogSpeaksSpanishToo) {
+  Janela(4);
+  auto* edit = janela_->findChild<ui::TPesquisarEditButton*>("edFiliais");
+  ASSERT_NE(edit, nullptr);
+  const TLista lista = LerLista();
+  std::vector<std::string> textos;
+  bool visto = false;
+  QElapsedTimer relogio;
+  relogio.start();
+  QTimer vigia;
+  vigia.setInterval(20);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+      return;
+    }
+    auto* dialogo = dynamic_cast<ui::TfrmPesquisar*>(modal);
+    if (dialogo != nullptr && !visto) {
+      visto = true;
+      textos.push_back(dialogo->windowTitle().toStdString());
+      for (auto* w : dialogo->findChildren<QLabel*>()) {
+        textos.push_back(w->text().toStdString());
+      }
+      for (auto* w : dialogo->findChildren<QAbstractButton*>()) {
+        textos.push_back(w->text().toStdString());
+      }
+      for (auto* w : dialogo->findChildren<QGroupBox*>()) {
+        textos.push_back(w->title().toStdString());
+      }
+      for (auto* w : dialogo->findChildren<QComboBox*>()) {
+        for (int i = 0; i < w->count(); ++i) {
+          textos.push_back(w->itemText(i).toStdString());
+        }
+      }
+      for (auto* w : dialogo->findChildren<QTableView*>()) {
+        if (auto* modelo = w->model()) {
+          for (int c = 0; c < modelo->columnCount(); ++c) {
+            textos.push_back(
+                modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+          }
+        }
+      }
+      dialogo->reject();
+    } else if (relogio.elapsed() > 20000) {
+      ADD_FAILURE() << "a modal window was left open";
+      modal->close();
+    }
+  });
+  vigia.start();
+  QTest::mouseClick(edit->PesquisarSpeedButton(), Qt::LeftButton);
+  vigia.stop();
+  ASSERT_TRUE(visto);
+  EXPECT_NE(std::find(textos.begin(), textos.end(), "Búsqueda de sucursales"), textos.end());
+  for (const auto& texto : textos) {
+    const std::string sem = QString::fromStdString(texto).remove('&').toStdString();
+    EXPECT_FALSE(sem.size() > 1 && sem.front() == '#' && sem.back() == '#') << texto;
+    EXPECT_EQ(lista.portugues.count(sem), 0U) << texto;
+  }
 }
 
 TEST_P(DeskIdiomaJanela, APortugueseUserGetsTheSameRefusalInPortuguese) {
