@@ -483,6 +483,13 @@ QWidget* TJanelaDesk::PaginaFiltro() {
   fedFiliais = CampoCodigos(*painelCodigos, TCodigos::Filiais, "edFiliais", 0);
   fedVeiculos = CampoCodigos(*painelCodigos, TCodigos::Veiculos, "edVeiculos", 1);
   fedCfops = CampoCodigos(*painelCodigos, TCodigos::Cfops, "edCfops", 2);
+  if (!editavel) {
+    // The description beside a code is never typed in; on a page the user may
+    // not change it takes the read-only look of the code itself.
+    for (auto* codigo : {fedFiliais, fedVeiculos, fedCfops}) {
+      codigo->SetCorDescricao(codigo->palette().color(QPalette::Window));
+    }
+  }
   painelCodigos->setMinimumSize(kLarguraCodigos, 3 * kAlturaLinhaCodigos + 4);
   auto* layoutCodigos = new QVBoxLayout(codigos);
   layoutCodigos->addWidget(painelCodigos);
@@ -701,13 +708,14 @@ QWidget* TJanelaDesk::PaginaLog() {
   filtros->addWidget(fcbLinhas);
   filtros->addWidget(pesquisar);
 
-  fmodeloLog = new TModeloTabela({{"DTLOG", T("Data")},
-                                  {"CODFILIAL", T("Filial")},
-                                  {"NUMTRANSVENDA", T("Transação")},
-                                  {"NUMNOTA", T("Nota")},
-                                  ColunaTipo(fcontrolador, T("Tipo de envio")),
-                                  {"CODERROATEM", T("Erro")},
-                                  {"DESCRICAOERROATEM", T("Descrição do erro")}},
+  // The captions are the form's to translate, once, as it does every text.
+  fmodeloLog = new TModeloTabela({{"DTLOG", S("Data")},
+                                  {"CODFILIAL", S("Filial")},
+                                  {"NUMTRANSVENDA", S("Transação")},
+                                  {"NUMNOTA", S("Nota")},
+                                  ColunaTipo(fcontrolador, S("Tipo de envio")),
+                                  {"CODERROATEM", S("Erro")},
+                                  {"DESCRICAOERROATEM", S("Descrição do erro")}},
                                  this);
   fgradeLog = new QTableView;
   fgradeLog->setObjectName("gradeLog");
@@ -881,9 +889,9 @@ void TJanelaDesk::PreencherSeguro() {
 QWidget* TJanelaDesk::PaginaFila() {
   auto* pagina = new QWidget;
   pagina->setObjectName("PaginaFila");
-  fmodeloFila = new TModeloTabela({{"DTINCLUSAO", T("Incluído em")},
-                                   {"NUMTRANSVENDA", T("Transação")},
-                                   ColunaTipo(fcontrolador, T("Tipo de envio"))},
+  fmodeloFila = new TModeloTabela({{"DTINCLUSAO", S("Incluído em")},
+                                   {"NUMTRANSVENDA", S("Transação")},
+                                   ColunaTipo(fcontrolador, S("Tipo de envio"))},
                                   this);
   fgradeFila = new QTableView;
   fgradeFila->setObjectName("gradeFila");

@@ -125,4 +125,15 @@ QVariant TModeloTabela::headerData(int section, Qt::Orientation orientation, int
   return orientation == Qt::Vertical ? QVariant(section + 1) : QVariant();
 }
 
+bool TModeloTabela::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                  int role) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
+      (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    return false;
+  }
+  fcolunas[static_cast<std::size_t>(section)].titulo = value.toString();
+  emit headerDataChanged(orientation, section, section);
+  return true;
+}
+
 }  // namespace vx::desk

@@ -227,8 +227,10 @@ TEST_P(ExecTest, SemFabricaOuSemDataSetLevanta) {
     pesquisa->Exec({}, {});
     FAIL() << "Exec should have raised";
   } catch (const std::runtime_error& erro) {
-    const std::string prefixo = "Erro ao tentar executar comando SQL.\r\n";
-    EXPECT_EQ(std::string(erro.what()).substr(0, prefixo.size()), prefixo);
+    // The whole text reaches the user's box: Portuguese, the cause included.
+    EXPECT_STREQ(erro.what(),
+                 "Erro ao tentar executar comando SQL.\r\n"
+                 "O componente de pesquisa não tem conjunto de dados.");
   }
   EXPECT_TRUE(registro.passos.empty());
 }

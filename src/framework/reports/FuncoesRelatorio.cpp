@@ -155,10 +155,10 @@ std::string TabelaTexto(const std::vector<std::string>& colunas,
 TFuncoesRelatorio::TFuncoesRelatorio(TVXFerramentas& ferramentas, QObject* parent)
     : QObject(parent), fFerramentas(ferramentas) {
   setObjectName(QStringLiteral("vxFuncoes"));
-  // The message is the engine's or a function's own, shown as it stands ("%s"
-  // is never looked up).
+  // The message is the engine's or a function's own, already in the user's
+  // language: shown as it stands, never looked up in the term list.
   fTratarErro = [this](const std::string& mensagem) {
-    fFerramentas.VXLinguas().Erro("%s", {mensagem});
+    fFerramentas.VXLinguas().MostrarPronto(TMsgDlgType::mtError, mensagem);
   };
 }
 

@@ -229,8 +229,8 @@ const std::vector<std::string>& TPesquisar::ParserSQL(TBloco bloco,
   };
   try {
     if (indice < 0 || indice > 255) {
-      throw std::out_of_range("The search variant " + std::to_string(indice) +
-                              " is not one of 0 to 255");
+      throw std::out_of_range("A variante de pesquisa " + std::to_string(indice) +
+                              " não está entre 0 e 255.");
     }
     if (bloco == TBloco::blSQLCorpo || bloco == TBloco::blCompleto) {
       PassarBloco("BEGIN SELECT", parametros, validarParametros, whereAdicionado);
@@ -317,7 +317,7 @@ bool TPesquisar::Find(int indice, std::string_view paramFixo,
         std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
         saida << Juntar(sqlParse_);
         if (!saida) {
-          throw std::runtime_error("The statement could not be saved to " + arquivo);
+          throw std::runtime_error("Não foi possível gravar o comando em " + arquivo + ".");
         }
       }
       std::optional<TVXLinguas> local;
@@ -326,9 +326,9 @@ bool TPesquisar::Find(int indice, std::string_view paramFixo,
                          linguas.ObtenhaTextoNoIdioma(kMsgArquivoSalvo) + arquivo + "\"");
     }
     if (parametros.size() != valores.size()) {
-      throw std::invalid_argument("The search was given " + std::to_string(parametros.size()) +
-                                  " parameter names and " + std::to_string(valores.size()) +
-                                  " values");
+      throw std::invalid_argument("A pesquisa recebeu " + std::to_string(parametros.size()) +
+                                  " nomes de parâmetro e " + std::to_string(valores.size()) +
+                                  " valores.");
     }
     dados->SetSQL(sqlParse_);
     // Only what the statement names is bound: a fixed parameter of another
@@ -376,14 +376,14 @@ bool TPesquisar::Exec(const std::vector<std::string>& parametros,
     const TFabricaDialogoPesquisa& fabrica = fabrica_ ? fabrica_ : FabricaPadrao();
     if (!fabrica) {
       throw std::runtime_error(
-          "No search dialog is installed (TPesquisar::SetFabricaDialogoPadrao)");
+          "Nenhum diálogo de pesquisa foi instalado (TPesquisar::SetFabricaDialogoPadrao).");
     }
     if (DataSet() == nullptr) {
-      throw std::runtime_error("The search component has no dataset");
+      throw std::runtime_error("O componente de pesquisa não tem conjunto de dados.");
     }
     dialogo = fabrica(*this);
     if (!dialogo) {
-      throw std::runtime_error("The search dialog could not be made");
+      throw std::runtime_error("Não foi possível criar o diálogo de pesquisa.");
     }
     ColocarSQLNull();
 
@@ -523,7 +523,7 @@ void TPesquisar::AcionarCadastro() {
     } else if (DataSet() != nullptr) {
       sessao = &DataSet()->Sessao();
     } else {
-      throw std::runtime_error("No session to read the ERP's folder on");
+      throw std::runtime_error("Não há sessão para ler a pasta do ERP.");
     }
     db::Query query(*sessao);
     query.SQL().Add(std::string(kSqlPastaErp));

@@ -177,15 +177,12 @@ TEST_P(DeskIdiomaJanela, AUserOfTheErpInSpanishGetsTheWholeWindowInSpanish) {
     EXPECT_FALSE(texto.size() > 1 && texto.front() == '#' && texto.back() == '#') << texto;
     EXPECT_EQ(lista.portugues.count(texto), 0U) << texto;
   }
-  // What the list lacked was written to the unknown-term log: nothing of
-  // the window's Portuguese (a text logged at all is one already in
-  // Spanish, looked up a second time).
+  // The list lacks nothing the window shows, and nothing is looked up twice
+  // (a Spanish text looked up again would be logged as unknown).
   const auto log = spool_ / "termosDesc.txt";
   if (std::filesystem::exists(log)) {
     for (const auto& linha : ReadTextFile(log).lines) {
-      if (linha.rfind("PT-BR=", 0) == 0) {
-        EXPECT_EQ(lista.espanhol.count(linha.substr(6)), 1U) << linha;
-      }
+      EXPECT_NE(linha.rfind("PT-BR=", 0), 0U) << linha;
     }
   }
 

@@ -13,6 +13,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "platform/TextFile.h"
+#include "ui/PesquisarEditButton.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -28,6 +29,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -397,6 +399,17 @@ TEST_P(DeskLogJanela, ReadOnlyFieldsLookReadOnlyAndEveryReadOnlyPageSaysSo) {
       Foto("filtro-somente-leitura", Achar<QWidget>("PaginaFiltro"));
       Foto("filiais-somente-leitura", Achar<QWidget>("PaginaFiliais"));
       Foto("log-somente-consulta", Achar<QWidget>("PaginaLog"));
+    }
+    // The filter's code fields, the code and its description alike.
+    for (const char* nome : {"edFiliais", "edVeiculos", "edCfops"}) {
+      auto* codigo = Achar<ui::TPesquisarEditButton>(nome);
+      ASSERT_NE(codigo, nullptr) << nome;
+      const std::array<const QWidget*, 2> partes{codigo, codigo->PesquisarEdit()};
+      for (const QWidget* parte : partes) {
+        const QPalette& cores = parte->palette();
+        EXPECT_EQ(cores.color(QPalette::Base) == cores.color(QPalette::Window), !caso.gerente)
+            << nome << " " << parte->objectName().toStdString();
+      }
     }
     auto* grade = Achar<QTableWidget>("gradeFiliais");
     EXPECT_EQ(grade->viewport()->palette().color(QPalette::Base) ==
