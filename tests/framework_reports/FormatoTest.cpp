@@ -7,6 +7,7 @@
 
 #include "RelatorioTeste.h"
 
+#include "FerramentasFixture.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
 #include "erp-sample/RoutineSchema.h"
@@ -200,30 +201,8 @@ std::string LayoutCom(const std::vector<TItem>& cabecalho, const std::vector<TIt
       .toStdString();
 }
 
-class FormatoRenderTest : public EngineTest {
+class FormatoRenderTest : public FerramentasRelatorioFixture {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    sample::CreateRoutineTables(*session);
-    char pasta[] = "/tmp/vx-formatos-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    raiz = pasta;
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
-    ferramentas->SetCodMatricula(2);
-    ferramentas->SetCodRotina(1402);
-    ferramentas->SetDiretorioSpool(raiz);
-    ferramentas->SetVXLinguas(&linguas);
-  }
-  void TearDown() override {
-    ferramentas.reset();
-    std::error_code ignorado;
-    fs::remove_all(raiz, ignorado);
-    EngineTest::TearDown();
-  }
-
   // Two endorsements read from the database: a time of day and a date at
   // midnight, an amount, a transaction number and a code.
   db::MemTable Averbacoes() {
@@ -258,7 +237,7 @@ class FormatoRenderTest : public EngineTest {
 
   // The PDF's text, its blanks as in the page (pdftotext -layout).
   std::string Pdf(TMotorRelatorio& motor, const char* nome = "r.pdf") {
-    const std::string arquivo = raiz + "/" + nome;
+    const std::string arquivo = spool + "/" + nome;
     motor.GravarPdf(arquivo);
     // (With VX_RELATORIOS_GUARDAR naming a folder, the PDF is copied there
     // to be looked at.)
@@ -272,10 +251,6 @@ class FormatoRenderTest : public EngineTest {
     return Saida("pdftotext -layout -enc UTF-8 '" + arquivo + "' - 2>&1");
   }
 
-  std::string raiz;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
   TVigiaModal vigia;
 };
 
@@ -406,7 +381,7 @@ TEST_P(FormatoRenderTest, AHiddenColumnIsAbsentFromThePdf) {
   const auto imprimir = [&](const char* nome) {
     framework::TConfiguracaoImpressao configuracao;
     configuracao.Dispositivo = "pdf";
-    configuracao.ArquivoTexto = raiz + "/" + nome;
+    configuracao.ArquivoTexto = spool + "/" + nome;
     relatorio.Imprimir(configuracao);
     return Saida("pdftotext -layout -enc UTF-8 '" + configuracao.ArquivoTexto + "' - 2>&1");
   };

@@ -5,6 +5,7 @@
 
 #include "RelatorioTeste.h"
 
+#include "FerramentasFixture.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
 #include "db/Session.h"
@@ -36,31 +37,8 @@ namespace {
 
 using framework::TMotorRelatorio;
 
-class FuncoesRelatorioTest : public EngineTest {
+class FuncoesRelatorioTest : public FerramentasRelatorioFixture {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    sample::CreateRoutineTables(*session);
-    char pasta[] = "/tmp/vx-relatorios-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    spool = pasta;
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
-    ferramentas->SetCodMatricula(2);
-    ferramentas->SetCodRotina(1402);
-    ferramentas->SetDiretorioSpool(spool);
-    ferramentas->SetVXLinguas(&linguas);
-  }
-
-  void TearDown() override {
-    ferramentas.reset();
-    std::error_code ignorado;
-    std::filesystem::remove_all(spool, ignorado);
-    EngineTest::TearDown();
-  }
-
   // A motor for `layout` with its error handler recording into `erros`.
   std::unique_ptr<TMotorRelatorio> Motor(const QString& layout) {
     auto motor = std::make_unique<TMotorRelatorio>(layout, *ferramentas);
@@ -81,10 +59,6 @@ class FuncoesRelatorioTest : public EngineTest {
     return db::MemTable({{"N", db::FieldType::Integer}}, {{db::Value(std::int64_t{1})}});
   }
 
-  std::string spool;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
   std::vector<std::string> erros;
   TVigiaModal vigia;
 };

@@ -5,6 +5,7 @@
 
 #include "RelatorioTeste.h"
 
+#include "FerramentasFixture.h"
 #include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
 #include "framework/reports/MotorRelatorio.h"
@@ -283,28 +284,11 @@ std::vector<std::string> LinhasDoArquivo(const std::string& texto) {
   return linhas;
 }
 
-class TextoGradeMotorTest : public EngineTest {
+class TextoGradeMotorTest : public FerramentasRelatorioFixture {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    sample::CreateRoutineTables(*session);
-    char pasta[] = "/tmp/vx-grade-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    pastaTemp = pasta;
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
-    ferramentas->SetCodMatricula(2);
-    ferramentas->SetDiretorioSpool(pastaTemp);
-    ferramentas->SetVXLinguas(&linguas);
-  }
   void TearDown() override {
     ::unsetenv("ORVALIS_CODEPAGE");
-    ferramentas.reset();
-    std::error_code ignorado;
-    std::filesystem::remove_all(pastaTemp, ignorado);
-    EngineTest::TearDown();
+    FerramentasRelatorioFixture::TearDown();
   }
 
   // The text file of `layout` over `dados`, written in `paginaCodigo`
@@ -314,16 +298,12 @@ class TextoGradeMotorTest : public EngineTest {
     TMotorRelatorio motor(layout, *ferramentas);
     motor.Funcoes().SetTratarErro([this](const std::string& erro) { erros.push_back(erro); });
     motor.SetDados(std::move(dados));
-    const std::string arquivo = pastaTemp + "/relatorio.txt";
+    const std::string arquivo = spool + "/relatorio.txt";
     ::setenv("ORVALIS_CODEPAGE", paginaCodigo, 1);
     motor.GravarTexto(arquivo);
     return FromCodePage(Ler(arquivo), paginaCodigo);
   }
 
-  std::string pastaTemp;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
   std::vector<std::string> erros;
   TVigiaModal vigia;
 };

@@ -6,8 +6,8 @@
 // (a code the register lost kept), and the log page's branches are chosen
 // with the same field.
 
-#include "DeskFixture.h"
 #include "JanelaDesk.h"
+#include "JanelaFixture.h"
 #include "ModeloTabela.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
@@ -32,7 +32,7 @@
 namespace vx::test {
 namespace {
 
-class DeskFiltroJanela : public DeskFixture {
+class DeskFiltroJanela : public JanelaDeskFixture {
  protected:
   void SetUp() override {
     DeskFixture::SetUp();
@@ -54,17 +54,6 @@ class DeskFiltroJanela : public DeskFixture {
       Exec(std::string("INSERT INTO VXMOV (NUMTRANSVENDA, CODFISCAL) VALUES (990000, ") + cfop +
            ")");
     }
-  }
-
-  void TearDown() override {
-    janela_.reset();
-    DeskFixture::TearDown();
-  }
-
-  desk::TJanelaDesk& Janela(desk::TControladorDesk& controlador) {
-    janela_ = std::make_unique<desk::TJanelaDesk>(controlador, UltimoContexto().Linguas());
-    janela_->show();
-    return *janela_;
   }
 
   ui::TPesquisarEditButton& Campo(const char* nome) {
@@ -100,36 +89,10 @@ class DeskFiltroJanela : public DeskFixture {
     return textos;
   }
 
-  // Opens a field's search dialog with its button and answers it from the
-  // dialog's own event loop; a dialog left open 20 s fails the test.
+  // Opens a field's search dialog with its button and answers it (see
+  // AtenderPesquisa).
   int Pesquisar(const char* nome, const std::function<void(ui::TfrmPesquisar&)>& acao) {
-    auto& campo = Campo(nome);
-    int atendidos = 0;
-    QElapsedTimer relogio;
-    relogio.start();
-    QTimer vigia;
-    vigia.setInterval(20);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr) {
-        return;
-      }
-      auto* dialogo = dynamic_cast<ui::TfrmPesquisar*>(modal);
-      if (dialogo != nullptr && atendidos == 0) {
-        ++atendidos;
-        acao(*dialogo);
-        if (dialogo->isVisible()) {
-          dialogo->reject();
-        }
-      } else if (relogio.elapsed() > 20000) {
-        ADD_FAILURE() << "a modal window was left open";
-        modal->close();
-      }
-    });
-    vigia.start();
-    QTest::mouseClick(campo.PesquisarSpeedButton(), Qt::LeftButton);
-    vigia.stop();
-    return atendidos;
+    return AtenderPesquisa(*Campo(nome).PesquisarSpeedButton(), acao);
   }
 
   // Under scripts/screens with VX_DESK_TELAS set (on a display: run with
@@ -153,9 +116,6 @@ class DeskFiltroJanela : public DeskFixture {
     }
     Foto(nome);
   }
-
-  framework::TDialogosRoteiro dialogos_;
-  std::unique_ptr<desk::TJanelaDesk> janela_;
 };
 
 const std::string kRecusaFimSalvo =

@@ -5,8 +5,8 @@
 // the same refusal in Portuguese. And --help and --version answer without
 // any display.
 
-#include "DeskFixture.h"
 #include "JanelaDesk.h"
+#include "JanelaFixture.h"
 #include "VersaoDesk.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
@@ -73,13 +73,8 @@ TLista LerLista() {
   return lista;
 }
 
-class DeskIdiomaJanela : public DeskFixture {
+class DeskIdiomaJanela : public JanelaDeskFixture {
  protected:
-  void TearDown() override {
-    janela_.reset();
-    DeskFixture::TearDown();
-  }
-
   desk::TJanelaDesk& Janela(int matricula) {
     Conceder(matricula, 1);
     Conceder(matricula, 2);
@@ -152,9 +147,6 @@ class DeskIdiomaJanela : public DeskFixture {
     }
     return dialogos_.Mostrados().back().Texto;
   }
-
-  framework::TDialogosRoteiro dialogos_;
-  std::unique_ptr<desk::TJanelaDesk> janela_;
 };
 
 TEST_P(DeskIdiomaJanela, AUserOfTheErpInSpanishGetsTheWholeWindowInSpanish) {
@@ -197,52 +189,33 @@ TEST_P(DeskIdiomaJanela, TheBranchSearchDialogSpeaksSpanishToo) {
   ASSERT_NE(edit, nullptr);
   const TLista lista = LerLista();
   std::vector<std::string> textos;
-  bool visto = false;
-  QElapsedTimer relogio;
-  relogio.start();
-  QTimer vigia;
-  vigia.setInterval(20);
-  QObject::connect(&vigia, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) {
-      return;
-    }
-    auto* dialogo = dynamic_cast<ui::TfrmPesquisar*>(modal);
-    if (dialogo != nullptr && !visto) {
-      visto = true;
-      textos.push_back(dialogo->windowTitle().toStdString());
-      for (auto* w : dialogo->findChildren<QLabel*>()) {
-        textos.push_back(w->text().toStdString());
-      }
-      for (auto* w : dialogo->findChildren<QAbstractButton*>()) {
-        textos.push_back(w->text().toStdString());
-      }
-      for (auto* w : dialogo->findChildren<QGroupBox*>()) {
-        textos.push_back(w->title().toStdString());
-      }
-      for (auto* w : dialogo->findChildren<QComboBox*>()) {
-        for (int i = 0; i < w->count(); ++i) {
-          textos.push_back(w->itemText(i).toStdString());
+  const int vistos =
+      AtenderPesquisa(*edit->PesquisarSpeedButton(), [&](ui::TfrmPesquisar& dialogo) {
+        textos.push_back(dialogo.windowTitle().toStdString());
+        for (auto* w : dialogo.findChildren<QLabel*>()) {
+          textos.push_back(w->text().toStdString());
         }
-      }
-      for (auto* w : dialogo->findChildren<QTableView*>()) {
-        if (auto* modelo = w->model()) {
-          for (int c = 0; c < modelo->columnCount(); ++c) {
-            textos.push_back(
-                modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+        for (auto* w : dialogo.findChildren<QAbstractButton*>()) {
+          textos.push_back(w->text().toStdString());
+        }
+        for (auto* w : dialogo.findChildren<QGroupBox*>()) {
+          textos.push_back(w->title().toStdString());
+        }
+        for (auto* w : dialogo.findChildren<QComboBox*>()) {
+          for (int i = 0; i < w->count(); ++i) {
+            textos.push_back(w->itemText(i).toStdString());
           }
         }
-      }
-      dialogo->reject();
-    } else if (relogio.elapsed() > 20000) {
-      ADD_FAILURE() << "a modal window was left open";
-      modal->close();
-    }
-  });
-  vigia.start();
-  QTest::mouseClick(edit->PesquisarSpeedButton(), Qt::LeftButton);
-  vigia.stop();
-  ASSERT_TRUE(visto);
+        for (auto* w : dialogo.findChildren<QTableView*>()) {
+          if (auto* modelo = w->model()) {
+            for (int c = 0; c < modelo->columnCount(); ++c) {
+              textos.push_back(
+                  modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+            }
+          }
+        }
+      });
+  ASSERT_EQ(vistos, 1);
   EXPECT_NE(std::find(textos.begin(), textos.end(), "Búsqueda de sucursales"), textos.end());
   for (const auto& texto : textos) {
     const std::string sem = QString::fromStdString(texto).remove('&').toStdString();

@@ -4,8 +4,8 @@
 // successes come out as the routine's dialogs (scripted here), and a user
 // without the controls gets read-only pages.
 
-#include "DeskFixture.h"
 #include "JanelaDesk.h"
+#include "JanelaFixture.h"
 #include "ModeloTabela.h"
 #include "RespostaIndentada.h"
 #include "framework/reports/MotorRelatorio.h"
@@ -45,7 +45,7 @@
 namespace vx::test {
 namespace {
 
-class DeskJanela : public DeskFixture {
+class DeskJanela : public JanelaDeskFixture {
  protected:
   void SetUp() override {
     DeskFixture::SetUp();
@@ -58,67 +58,11 @@ class DeskJanela : public DeskFixture {
     ASSERT_EQ(RunOnce(spool_), 0) << lastStderr_;
   }
 
-  void TearDown() override {
-    janela_.reset();
-    DeskFixture::TearDown();
-  }
-
-  desk::TJanelaDesk& Janela(desk::TControladorDesk& controlador) {
-    janela_ = std::make_unique<desk::TJanelaDesk>(controlador, UltimoContexto().Linguas());
-    janela_->show();
-    return *janela_;
-  }
-
-  template <class W>
-  W* Achar(const char* nome) {
-    auto* widget = janela_->findChild<W*>(nome);
-    EXPECT_NE(widget, nullptr) << nome;
-    return widget;
-  }
-
-  void Clicar(const char* nome) {
-    auto* botao = Achar<QPushButton>(nome);
-    ASSERT_NE(botao, nullptr);
-    ASSERT_TRUE(botao->isEnabled()) << nome;
-    QTest::mouseClick(botao, Qt::LeftButton);
-  }
-
   // Opens the search dialog of a code field with its button and answers it
-  // from the dialog's own event loop. A dialog left open 20 s is closed and
-  // fails the test, so a missing answer never hangs the run.
+  // (see AtenderPesquisa).
   int Pesquisar(const char* campo, const std::function<void(ui::TfrmPesquisar&)>& acao) {
     auto* edit = Achar<ui::TPesquisarEditButton>(campo);
-    if (edit == nullptr) {
-      return 0;
-    }
-    int atendidos = 0;
-    QElapsedTimer relogio;
-    relogio.start();
-    QTimer vigia;
-    vigia.setInterval(20);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr) {
-        return;
-      }
-      auto* dialogo = dynamic_cast<ui::TfrmPesquisar*>(modal);
-      if (dialogo != nullptr && atendidos == 0) {
-        ++atendidos;
-        try {
-          acao(*dialogo);
-        } catch (const std::exception& erro) {
-          ADD_FAILURE() << "the search dialog failed: " << erro.what();
-          dialogo->reject();
-        }
-      } else if (relogio.elapsed() > 20000) {
-        ADD_FAILURE() << "a modal window was left open";
-        modal->close();
-      }
-    });
-    vigia.start();
-    QTest::mouseClick(edit->PesquisarSpeedButton(), Qt::LeftButton);
-    vigia.stop();
-    return atendidos;
+    return edit == nullptr ? 0 : AtenderPesquisa(*edit->PesquisarSpeedButton(), acao);
   }
 
   QString Descricao(const char* campo) {
@@ -128,9 +72,6 @@ class DeskJanela : public DeskFixture {
 
   // The last dialog shown, and the number shown so far.
   const framework::TDialogo& UltimoDialogo() { return dialogos_.Mostrados().back(); }
-
-  framework::TDialogosRoteiro dialogos_;
-  std::unique_ptr<desk::TJanelaDesk> janela_;
 };
 
 TEST_P(DeskJanela, SavesTheConfigurationKeepingTheMaskedPassword) {

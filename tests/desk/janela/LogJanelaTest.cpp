@@ -5,8 +5,8 @@
 // fields on the window's colour, a notice on each such page, number fields as
 // wide as their digits).
 
-#include "DeskFixture.h"
 #include "JanelaDesk.h"
+#include "JanelaFixture.h"
 #include "ModeloTabela.h"
 #include "RespostaIndentada.h"
 #include "VisorResposta.h"
@@ -40,7 +40,7 @@
 namespace vx::test {
 namespace {
 
-class DeskLogJanela : public DeskFixture {
+class DeskLogJanela : public JanelaDeskFixture {
  protected:
   void SetUp() override {
     DeskFixture::SetUp();
@@ -51,31 +51,6 @@ class DeskLogJanela : public DeskFixture {
     Generate(6);
     Configure();
     ASSERT_EQ(RunOnce(spool_), 0) << lastStderr_;
-  }
-
-  void TearDown() override {
-    janela_.reset();
-    DeskFixture::TearDown();
-  }
-
-  desk::TJanelaDesk& Janela(desk::TControladorDesk& controlador) {
-    janela_ = std::make_unique<desk::TJanelaDesk>(controlador, UltimoContexto().Linguas());
-    janela_->show();
-    return *janela_;
-  }
-
-  template <class W>
-  W* Achar(const char* nome) {
-    auto* widget = janela_->findChild<W*>(nome);
-    EXPECT_NE(widget, nullptr) << nome;
-    return widget;
-  }
-
-  void Clicar(const char* nome) {
-    auto* botao = Achar<QPushButton>(nome);
-    ASSERT_NE(botao, nullptr);
-    ASSERT_TRUE(botao->isEnabled()) << nome;
-    QTest::mouseClick(botao, Qt::LeftButton);
   }
 
   // A log row of an existing transaction, logged today.
@@ -119,9 +94,6 @@ class DeskLogJanela : public DeskFixture {
     std::string linha;
     std::getline(std::cin, linha);
   }
-
-  framework::TDialogosRoteiro dialogos_;
-  std::unique_ptr<desk::TJanelaDesk> janela_;
 };
 
 // What the operator reads for each stored kind; a code the service never
