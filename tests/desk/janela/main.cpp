@@ -2,6 +2,8 @@
 // offscreen platform unless the caller chose another. Every dialog goes to
 // the tests' scripted dialogs, so nothing modal is ever shown.
 
+#include "support/AnimacoesQt.h"
+
 #include <QApplication>
 #include <QtGlobal>
 
@@ -12,5 +14,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication aplicacao(argc, argv);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int resultado = RUN_ALL_TESTS();
+  vx::test::TerminarAnimacoes();
+  return resultado;
 }
