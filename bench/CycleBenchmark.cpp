@@ -50,7 +50,7 @@
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "schema/AtemConfiguracaoRepository.h"
 #include "service/AtemObjestosDoBancoDeDados.h"
-#include "service/uDmPrincipal.h"
+#include "service/DmPrincipal.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

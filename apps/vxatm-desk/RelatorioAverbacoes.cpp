@@ -2,8 +2,8 @@
 
 #include "TipoEnvioDesk.h"
 #include "db/MemTable.h"
-#include "framework/reports/RelatorioMotor.h"
-#include "framework/reports/uRelatorio.h"
+#include "framework/reports/Relatorio.h"
+#include "framework/reports/RelatorioDeLayout.h"
 
 #include <QFile>
 #include <QString>

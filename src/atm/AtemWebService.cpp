@@ -1,5 +1,6 @@
 #include "atm/AtemWebService.h"
 
+#include "atm/ATMWebSvrPortType.h"
 #include "atm/AtemLogModel.h"
 #include "atm/AtemLogRepository.h"
 #include "atm/AtemSeguraRepository.h"
@@ -9,7 +10,6 @@
 #include "atm/DocumentoEletronicoRepository.h"
 #include "atm/NotaFiscalDeSaidaModel.h"
 #include "atm/NotaFiscalDeSaidaRepository.h"
-#include "atm/atem_web_service.h"
 #include "db/Dialect.h"
 #include "db/MemTable.h"
 #include "db/Query.h"

@@ -1,6 +1,6 @@
 #include "operator/ComandoCheck.h"
 
-#include "atm/atem_web_service.h"
+#include "atm/ATMWebSvrPortType.h"
 #include "operator/Consultas.h"
 #include "operator/Formatos.h"
 #include "platform/Text.h"

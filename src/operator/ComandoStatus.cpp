@@ -10,7 +10,7 @@
 #include "queue/ValidacaoFiltro.h"
 #include "schema/AtemConfiguracaoFilialRepository.h"
 #include "schema/AtemConfiguracaoRepository.h"
-#include "service/Principal.h"
+#include "service/VXSRV5914_Service_Atem.h"
 
 #include <cmath>
 #include <map>

@@ -10,8 +10,8 @@
 #include "platform/LogFile.h"
 #include "platform/ServiceApplication.h"
 #include "platform/SystemdUnit.h"
-#include "service/Principal.h"
-#include "service/uDmPrincipal.h"
+#include "service/DmPrincipal.h"
+#include "service/VXSRV5914_Service_Atem.h"
 
 #include <CLI/CLI.hpp>
 

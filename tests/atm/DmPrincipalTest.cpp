@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "AtmTestSupport.h"
-#include "atm/atem_web_service.h"
+#include "atm/ATMWebSvrPortType.h"
 #include "platform/TextFile.h"
-#include "service/uDmPrincipal.h"
+#include "service/DmPrincipal.h"
 
 namespace vx {
 namespace {

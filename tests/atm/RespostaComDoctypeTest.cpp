@@ -1,7 +1,7 @@
 // AT&M's answers carry no document type declaration: one that does is
 // refused whole, its entities neither expanded nor passed on as text.
 
-#include "atm/atem_web_service.h"
+#include "atm/ATMWebSvrPortType.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "AtmTestSupport.h"
-#include "atm/atem_web_service.h"
+#include "atm/ATMWebSvrPortType.h"
 
 namespace vx {
 namespace {

@@ -8,7 +8,7 @@
 #include <pugixml.hpp>
 
 #include "AtmTestSupport.h"
-#include "atm/atem_web_service.h"
+#include "atm/ATMWebSvrPortType.h"
 
 namespace vx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "DeskFixture.h"
 #include "db/Query.h"
-#include "framework/db/uDMLoginODAC.h"
+#include "framework/dbmodule/DmLogin.h"
 #include "platform/Text.h"
 
 namespace vx::test {

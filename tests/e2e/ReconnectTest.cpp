@@ -5,8 +5,8 @@
 // test knows its session's backend and can end it at the moment it wants.
 #include "e2e/CycleFixture.h"
 #include "platform/ServiceApplication.h"
-#include "service/Principal.h"
-#include "service/uDmPrincipal.h"
+#include "service/DmPrincipal.h"
+#include "service/VXSRV5914_Service_Atem.h"
 
 #include <atomic>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "framework/db/uDBExceptions.h"
+#include "framework/dbmodule/DBExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/utils/uExtenso.h"
+#include "framework/utils/Extenso.h"
 
 #include <gtest/gtest.h>
 

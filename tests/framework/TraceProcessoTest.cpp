@@ -1,4 +1,4 @@
-#include "framework/services/uTraceProcesso.h"
+#include "framework/services/Tracer.h"
 
 #include "platform/Clock.h"
 #include "platform/TextFile.h"

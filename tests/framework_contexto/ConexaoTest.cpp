@@ -5,7 +5,7 @@
 
 #include "db/Query.h"
 #include "framework/services/ContextoRotina.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
 
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
 #include "framework/services/ContextoRotina.h"
-#include "framework/services/uLogInformacoesEquipamento.h"
+#include "framework/services/LogInformacoesEquipamento.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // get it: the headers and libraries are complete, and a program built
 // against the installed copy alone (CMake package config, pkg-config) works.
 
-#include "framework/utils/uExtenso.h"
+#include "framework/utils/Extenso.h"
 #include "packaging/RunProgram.h"
 #include "support/ServiceProcess.h"
 
@@ -90,7 +90,7 @@ TEST(FrameworkInstall, InstallsHeadersLibrariesAndConfigsThatReachNothingOutside
   const fs::path lib = LibraryFolder(prefix);
   ASSERT_FALSE(lib.empty()) << "no vxframework.pc under " << prefix;
   for (const char* header : {"db/Session.h", "db/Query.h", "platform/DateTime.h",
-                             "framework/utils/uExtenso.h", "framework/services/VXLinguas.h"}) {
+                             "framework/utils/Extenso.h", "framework/services/VXLinguas.h"}) {
     EXPECT_TRUE(fs::is_regular_file(include / header)) << header;
   }
   for (const char* archive : {"libvx_db.a", "libvx_platform.a", "libvx_framework_utils.a",

@@ -10,7 +10,7 @@
 #include "framework/reports/MotorRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -9,10 +9,10 @@
 
 #include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/uRelatorio.h"
+#include "framework/reports/Relatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 
 #include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/uRelatorio.h"
+#include "framework/reports/Relatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "platform/Clock.h"
 #include "support/Arquivos.h"
 #include "support/TestDatabase.h"

@@ -13,12 +13,12 @@
 #include "erp-sample/RoutineSchema.h"
 #include "framework/reports/FormatoRelatorio.h"
 #include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/RelatorioMotor.h"
-#include "framework/reports/uRelatorio.h"
+#include "framework/reports/Relatorio.h"
+#include "framework/reports/RelatorioDeLayout.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXFormatacao.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
 
 #include <KReport3/KReportRenderObjects>

@@ -14,8 +14,8 @@
 #include "framework/reports/MotorRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
-#include "framework/utils/uExtenso.h"
+#include "framework/toolkit/VXFerramentas.h"
+#include "framework/utils/Extenso.h"
 #include "support/TestDatabase.h"
 
 #include <KReport3/KReportRenderObjects>

@@ -8,7 +8,7 @@
 #include "framework/reports/MotorRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "support/Arquivos.h"
 #include "support/TestDatabase.h"
 

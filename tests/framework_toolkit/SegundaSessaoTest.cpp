@@ -6,7 +6,7 @@
 #include "erp-sample/RoutineSchema.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

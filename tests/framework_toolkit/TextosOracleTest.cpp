@@ -4,7 +4,7 @@
 
 #include "db/Dialect.h"
 #include "db/SqliteFuncoes.h"
-#include "framework/toolkit/FerramentasSql.h"
+#include "framework/toolkit/VXFerramentasSql.h"
 
 #include <gtest/gtest.h>
 

@@ -24,11 +24,11 @@
 #include "db/Session.h"
 #include "erp-sample/ErpSample.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/db/uDMLoginODAC.h"
+#include "framework/dbmodule/DmLogin.h"
 #include "framework/search/Pesquisar.h"
 #include "framework/services/ContextoRotina.h"
-#include "framework/services/uLogInformacoesEquipamento.h"
-#include "framework/toolkit/FerramentasSql.h"
+#include "framework/services/LogInformacoesEquipamento.h"
+#include "framework/toolkit/VXFerramentasSql.h"
 #include "operator/Consultas.h"
 #include "queue/AtemAverbacaoEnvioRepository.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
@@ -37,8 +37,8 @@
 #include "schema/AtemConfiguracaoFilialRepository.h"
 #include "schema/AtemConfiguracaoRepository.h"
 #include "schema/TabelasIntegracao.h"
-#include "service/Principal.h"
 #include "service/TravaDoCiclo.h"
+#include "service/VXSRV5914_Service_Atem.h"
 
 #include <cstdio>
 #include <exception>

@@ -30,7 +30,7 @@
 #include "erp-sample/ErpSample.h"
 #include "platform/Evolucao.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
-#include "service/uDmPrincipal.h"
+#include "service/DmPrincipal.h"
 #include "support/TestDatabase.h"
 
 namespace vx::test {

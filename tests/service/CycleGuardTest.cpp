@@ -3,8 +3,8 @@
 #include "db/Query.h"
 #include "db/Session.h"
 #include "schema/TabelasIntegracao.h"
-#include "service/Principal.h"
-#include "service/uDmPrincipal.h"
+#include "service/DmPrincipal.h"
+#include "service/VXSRV5914_Service_Atem.h"
 #include "support/ServiceProcess.h"
 
 #include <gtest/gtest.h>

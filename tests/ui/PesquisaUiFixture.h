@@ -10,7 +10,7 @@
 #include "framework/search/Pesquisar.h"
 #include "framework/services/VXDialogos.h"
 #include "support/TestDatabase.h"
-#include "ui/FPesquisar.h"
+#include "ui/FrmPesquisar.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "framework/reports/FormatoRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/FerramentasInterno.h"
-#include "framework/toolkit/FerramentasSql.h"
-#include "framework/toolkit/uFerramentas.h"
-#include "framework/utils/uExtenso.h"
+#include "framework/toolkit/VXFerramentas.h"
+#include "framework/toolkit/VXFerramentasInterno.h"
+#include "framework/toolkit/VXFerramentasSql.h"
+#include "framework/utils/Extenso.h"
 #include "platform/Text.h"
 
 #include <QDate>

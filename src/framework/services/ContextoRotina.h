@@ -31,7 +31,7 @@
 // password never appears in an error text or a warning.
 
 #include "db/Session.h"
-#include "framework/db/uDMLoginODAC.h"
+#include "framework/dbmodule/DmLogin.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "platform/MensagemTraduzivel.h"

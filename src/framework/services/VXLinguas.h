@@ -10,11 +10,11 @@
 // Portuguese of Brazil, "PT-BR", is the source language: with it nothing is
 // translated and no list is read. Used from the user-interface thread only.
 
+#include "framework/services/ListaTermos.h"
+#include "framework/services/LogTermoDesconhecido.h"
 #include "framework/services/VXComponentes.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXFormatacao.h"
-#include "framework/services/VXListaTermos.h"
-#include "framework/services/VXLogTermoDesconhecido.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 

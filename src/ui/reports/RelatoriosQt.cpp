@@ -1,9 +1,9 @@
 #include "ui/reports/RelatoriosQt.h"
 
-#include "framework/reports/uRelatorio.h"
-#include "ui/reports/DesignerRelatorio.h"
-#include "ui/reports/PreviewRelatorio.h"
-#include "ui/reports/uFrmRelatorio.h"
+#include "framework/reports/Relatorio.h"
+#include "ui/reports/FrmDesignerRelatorio.h"
+#include "ui/reports/FrmPreviewRelatorio.h"
+#include "ui/reports/FrmRelatorio.h"
 
 #include <QPointer>
 

@@ -11,7 +11,7 @@
 #include "ModeloTabela.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "ui/FPesquisar.h"
+#include "ui/FrmPesquisar.h"
 #include "ui/GradePesquisa.h"
 #include "ui/PesquisarEditButton.h"
 

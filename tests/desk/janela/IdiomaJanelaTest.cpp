@@ -11,7 +11,7 @@
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "platform/TextFile.h"
-#include "ui/FPesquisar.h"
+#include "ui/FrmPesquisar.h"
 #include "ui/PesquisarEditButton.h"
 
 #include <QAbstractButton>

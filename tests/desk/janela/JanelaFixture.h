@@ -6,7 +6,7 @@
 #include "DeskFixture.h"
 #include "JanelaDesk.h"
 #include "framework/services/VXDialogos.h"
-#include "ui/FPesquisar.h"
+#include "ui/FrmPesquisar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

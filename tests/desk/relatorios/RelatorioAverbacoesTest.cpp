@@ -10,10 +10,10 @@
 #include "TipoEnvioDesk.h"
 #include "VersaoDesk.h"
 #include "framework/reports/FuncoesRelatorio.h"
-#include "framework/reports/RelatorioMotor.h"
-#include "framework/reports/uRelatorio.h"
+#include "framework/reports/Relatorio.h"
+#include "framework/reports/RelatorioDeLayout.h"
 #include "framework/services/VXDialogos.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "platform/TextFile.h"
 #include "support/Arquivos.h"
 

@@ -7,7 +7,7 @@
 
 #include "db/Query.h"
 #include "db/Session.h"
-#include "framework/utils/uExtenso.h"
+#include "framework/utils/Extenso.h"
 
 #include <cstdlib>
 #include <exception>

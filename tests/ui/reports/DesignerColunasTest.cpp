@@ -4,10 +4,10 @@
 // print dialogue's designer takes them from the report's rows, on SQLite
 // and PostgreSQL.
 
-#include "ui/reports/DesignerRelatorio.h"
+#include "ui/reports/FrmDesignerRelatorio.h"
 
 #include "db/MemTable.h"
-#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/RelatorioDeLayout.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
 #include "framework_reports/EmissaoFixture.h"

@@ -4,7 +4,7 @@
 // name and geometry and each section's height; an item inserted or edited
 // changes that item only.
 
-#include "ui/reports/DesignerRelatorio.h"
+#include "ui/reports/FrmDesignerRelatorio.h"
 
 #include "framework/reports/ScriptLayout.h"
 #include "framework/services/VXDialogos.h"

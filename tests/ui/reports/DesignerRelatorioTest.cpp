@@ -4,18 +4,18 @@
 // through the designer's own toolbox and properties, saved over the site's
 // file and printed by the engine, also from TRelatorio's whole dialogue.
 
-#include "ui/reports/DesignerRelatorio.h"
+#include "ui/reports/FrmDesignerRelatorio.h"
 
 #include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
 #include "framework/reports/FuncoesRelatorio.h"
 #include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/Relatorio.h"
+#include "framework/reports/RelatorioDeLayout.h"
 #include "framework/reports/ScriptLayout.h"
-#include "framework/reports/uRelatorio.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "framework_reports/EmissaoFixture.h"
 #include "support/Arquivos.h"
 #include "support/AtendenteModal.h"

@@ -3,15 +3,15 @@
 // its translation, and TRelatorio's whole dialogue driven through it on a
 // report the engine writes to a text file (SQLite and PostgreSQL).
 
-#include "ui/reports/uFrmRelatorio.h"
+#include "ui/reports/FrmRelatorio.h"
 
 #include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/RelatorioMotor.h"
-#include "framework/reports/uRelatorio.h"
+#include "framework/reports/Relatorio.h"
+#include "framework/reports/RelatorioDeLayout.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "framework_reports/EmissaoFixture.h"
 #include "framework_reports/LayoutTeste.h"
 #include "platform/TextFile.h"

@@ -7,14 +7,14 @@
 #include "db/MemTable.h"
 #include "db/Session.h"
 #include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/RelatorioMotor.h"
+#include "framework/reports/RelatorioDeLayout.h"
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "framework/toolkit/uFerramentas.h"
+#include "framework/toolkit/VXFerramentas.h"
 #include "framework_reports/LayoutTeste.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
-#include "ui/reports/PreviewRelatorio.h"
+#include "ui/reports/FrmPreviewRelatorio.h"
 
 #include <KReport3/KReportRenderObjects>
 

@@ -7,7 +7,7 @@
 
 #include "framework/services/VXDialogos.h"
 #include "framework/services/VXLinguas.h"
-#include "ui/reports/DesignerRelatorio.h"
+#include "ui/reports/FrmDesignerRelatorio.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertySet>

@@ -14,7 +14,7 @@
 // OUT.png); the offscreen platform works as well.
 
 #include "framework/services/VXLinguas.h"
-#include "ui/reports/DesignerRelatorio.h"
+#include "ui/reports/FrmDesignerRelatorio.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertySet>

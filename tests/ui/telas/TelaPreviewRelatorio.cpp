@@ -12,10 +12,10 @@
 #include "db/MemTable.h"
 #include "db/Session.h"
 #include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/RelatorioMotor.h"
-#include "framework/reports/uRelatorio.h"
-#include "framework/toolkit/uFerramentas.h"
-#include "ui/reports/PreviewRelatorio.h"
+#include "framework/reports/Relatorio.h"
+#include "framework/reports/RelatorioDeLayout.h"
+#include "framework/toolkit/VXFerramentas.h"
+#include "ui/reports/FrmPreviewRelatorio.h"
 
 #include <QApplication>
 #include <QLocale>

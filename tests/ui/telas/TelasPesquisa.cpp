@@ -15,7 +15,7 @@
 #include "erp-sample/RoutineSchema.h"
 #include "framework/search/DataSetPesquisa.h"
 #include "framework/search/Pesquisar.h"
-#include "ui/FPesquisar.h"
+#include "ui/FrmPesquisar.h"
 #include "ui/GradePesquisa.h"
 #include "ui/PesquisarEditButton.h"
 
