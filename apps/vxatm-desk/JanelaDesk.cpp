@@ -810,7 +810,8 @@ void TJanelaDesk::ImprimirAverbacoes() {
                           ? *femissao
                           : framework::TRelatorio::GetInstance(&fcontrolador.Ferramentas());
       desk::ImprimirAverbacoes(fcontrolador, emissao, filtro,
-                               std::string(framework::TRelatorioMotor::kDispositivoTela), {}, true);
+                               std::string(framework::TRelatorioDeLayout::kDispositivoTela), {},
+                               true);
     });
   } catch (const std::exception& e) {
     // The engine, a device or a dialog the print could not have.

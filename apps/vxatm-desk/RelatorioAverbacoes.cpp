@@ -54,11 +54,11 @@ db::MemTable LinhasDoRelatorio(const db::MemTable& averbacoes) {
   return db::MemTable(std::move(colunas), std::move(linhas));
 }
 
-std::unique_ptr<framework::TRelatorioMotor> RelatorioAverbacoes(TControladorDesk& controlador,
-                                                                const TFiltroLog& filtro) {
+std::unique_ptr<framework::TRelatorioDeLayout> RelatorioAverbacoes(TControladorDesk& controlador,
+                                                                   const TFiltroLog& filtro) {
   auto linhas = std::make_unique<db::MemTable>(LinhasDoRelatorio(*controlador.Averbacoes(filtro)));
-  auto relatorio = std::make_unique<framework::TRelatorioMotor>(LayoutAverbacoesPeriodo(),
-                                                                controlador.Ferramentas());
+  auto relatorio = std::make_unique<framework::TRelatorioDeLayout>(LayoutAverbacoesPeriodo(),
+                                                                   controlador.Ferramentas());
   relatorio->SetDados(std::move(*linhas));
   relatorio->SetNomeDocumento(controlador.Texto("Averbações do período"));
   return relatorio;

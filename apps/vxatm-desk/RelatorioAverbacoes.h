@@ -15,7 +15,7 @@
 
 namespace vx::framework {
 class TRelatorio;
-class TRelatorioMotor;
+class TRelatorioDeLayout;
 }  // namespace vx::framework
 
 namespace vx::desk {
@@ -44,8 +44,8 @@ db::MemTable LinhasDoRelatorio(const db::MemTable& averbacoes);
 // The report of the period's endorsements over the controller's rows (its
 // functions see the desk's toolkit: the logged user, the server's clock).
 // Throws as TControladorDesk::Averbacoes does.
-std::unique_ptr<framework::TRelatorioMotor> RelatorioAverbacoes(TControladorDesk& controlador,
-                                                                const TFiltroLog& filtro);
+std::unique_ptr<framework::TRelatorioDeLayout> RelatorioAverbacoes(TControladorDesk& controlador,
+                                                                   const TFiltroLog& filtro);
 
 // The print dialogue of the report for `filtro` through `emissao`: the
 // option dialog when `exibeTelaOpcoes`, else the standard layout at once, to

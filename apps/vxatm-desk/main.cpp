@@ -138,7 +138,7 @@ int ImprimirPdf(vx::desk::TControladorDesk& controlador, const std::string& arqu
   try {
     auto& emissao = vx::framework::TRelatorio::GetInstance(&controlador.Ferramentas());
     vx::desk::ImprimirAverbacoes(controlador, emissao, controlador.FiltroLogPadrao(),
-                                 std::string(vx::framework::TRelatorioMotor::kDispositivoPdf),
+                                 std::string(vx::framework::TRelatorioDeLayout::kDispositivoPdf),
                                  arquivo, false);
   } catch (const std::exception& e) {
     std::cerr << "vxatm-desk: " << e.what() << "\n";

@@ -514,7 +514,7 @@ TEST_F(ComponentesTest, AMaskOutsideTheGrammarIsRefused) {
   const std::string alvo = "report:name=\"fldDoc\"";
   layout.insert(layout.find(alvo) + alvo.size(), " vx:mascara=\"##x\"");
   try {
-    framework::TRelatorioMotor motor(layout, ferramentas);
+    framework::TRelatorioDeLayout motor(layout, ferramentas);
     ADD_FAILURE() << "a layout with a wrong mask was loaded";
   } catch (const framework::ERelatorio& erro) {
     EXPECT_NE(std::string(erro.what()).find("fldDoc"), std::string::npos) << erro.what();
@@ -846,7 +846,7 @@ class ComponentesRenderTest : public ComponentesTest {
     return topos;
   }
 
-  framework::TRelatorioMotor relatorioMotor{LayoutComponentes(), ferramentas};
+  framework::TRelatorioDeLayout relatorioMotor{LayoutComponentes(), ferramentas};
   std::unique_ptr<framework::TMotorRelatorio> motor;
 };
 

@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using framework::TRelatorio;
-using framework::TRelatorioMotor;
+using framework::TRelatorioDeLayout;
 
 class EmissaoMotorTest : public EmissaoFixture {
  protected:
@@ -78,7 +78,7 @@ TEST_P(EmissaoMotorTest, TheChosenLayoutIsTheOneWrittenToTheTextFile) {
   const std::string saida = raiz + "/saida.txt";
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    TRelatorioMotor report(Padrao(), *ferramentas);
+    TRelatorioDeLayout report(Padrao(), *ferramentas);
     report.SetDados(Documentos({100, 200}));
     acoes = caso.acoes;
     std::error_code ignorado;
@@ -123,7 +123,7 @@ TEST_P(EmissaoMotorTest, AFileDeviceNeverWritesOverTheLayoutItReadFrom) {
     const std::string saida = fs::path(layout).replace_extension(caso.extensao).string();
     std::error_code ignorado;
     fs::remove(saida, ignorado);
-    TRelatorioMotor report(Padrao(), *ferramentas);
+    TRelatorioDeLayout report(Padrao(), *ferramentas);
     report.SetDados(Documentos({100, 200}));
     acoes = caso.acoes;
     relatorio->Emitir(report, "AVERBACOES", 0, false, caso.dispositivo, layout, false,
@@ -167,7 +167,7 @@ TEST_P(EmissaoMotorTest, TheStandardLayoutPrintsWithoutTheErpFolder) {
     SCOPED_TRACE(caso.nome);
     std::error_code ignorado;
     fs::remove(saida, ignorado);
-    TRelatorioMotor report(Padrao(), *ferramentas);
+    TRelatorioDeLayout report(Padrao(), *ferramentas);
     report.SetDados(Documentos({100, 200}));
     acoes = caso.acoes;
     const auto emitir = [&] {
@@ -191,7 +191,7 @@ TEST_P(EmissaoMotorTest, TheStandardLayoutPrintsWithoutTheErpFolder) {
 }
 
 TEST_P(EmissaoMotorTest, AnEmptyTableWritesNothing) {
-  TRelatorioMotor report(Padrao(), *ferramentas);
+  TRelatorioDeLayout report(Padrao(), *ferramentas);
   report.SetDados(Documentos({}));
   const std::string saida = raiz + "/vazio.txt";
   relatorio->Emitir(report, "DOCS", 0, false, "text", saida, false, false, true);
@@ -201,7 +201,7 @@ TEST_P(EmissaoMotorTest, AnEmptyTableWritesNothing) {
 }
 
 TEST_P(EmissaoMotorTest, DevicesThatNeedTheWidgetsAreRefused) {
-  TRelatorioMotor report(Padrao(), *ferramentas);
+  TRelatorioDeLayout report(Padrao(), *ferramentas);
   report.SetDados(Documentos({1}));
   for (const std::string dispositivo : {"screen", "printer"}) {
     EXPECT_THROW(relatorio->Emitir(report, "DOCS", 0, false, dispositivo, {}, false, false, true),
@@ -248,10 +248,10 @@ class TSaidaGravadora : public framework::TSaidaInterativa {
 
 TEST_P(EmissaoMotorTest, ThePreviewAndThePrinterGetTheRenderedReport) {
   std::vector<TSaidaGravada> saidas;
-  TRelatorioMotor::RegistrarSaidaInterativa(
+  TRelatorioDeLayout::RegistrarSaidaInterativa(
       [&saidas] { return std::make_unique<TSaidaGravadora>(saidas); });
   struct Desregistrar {
-    ~Desregistrar() { TRelatorioMotor::RegistrarSaidaInterativa({}); }
+    ~Desregistrar() { TRelatorioDeLayout::RegistrarSaidaInterativa({}); }
   } desregistrar;
   const std::string layout = ArquivoCustomizado("DOCS");
   fs::create_directories(fs::path(layout).parent_path());
@@ -259,7 +259,7 @@ TEST_P(EmissaoMotorTest, ThePreviewAndThePrinterGetTheRenderedReport) {
     std::ofstream arquivo(layout);
     arquivo << Customizado();
   }
-  TRelatorioMotor report(Padrao(), *ferramentas);
+  TRelatorioDeLayout report(Padrao(), *ferramentas);
   report.SetDados(Documentos({7}));
   report.SetNomeDocumento("Documentos");
   relatorio->Emitir(report, "DOCS", 0, false, "screen", {}, false, false, true);
@@ -281,10 +281,10 @@ TEST_P(EmissaoMotorTest, ThePreviewAndThePrinterGetTheRenderedReport) {
 }
 
 TEST_P(EmissaoMotorTest, ALayoutThatIsNotOneIsRefusedAndTheOldOneKept) {
-  TRelatorioMotor report(Padrao(), *ferramentas);
+  TRelatorioDeLayout report(Padrao(), *ferramentas);
   EXPECT_THROW(report.CarregarLayout("<nada/>"), framework::ERelatorio);
   EXPECT_EQ(report.Layout(), Padrao());
-  EXPECT_THROW(TRelatorioMotor("", *ferramentas), framework::ERelatorio);
+  EXPECT_THROW(TRelatorioDeLayout("", *ferramentas), framework::ERelatorio);
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_P(FormatoRenderTest, ADateAndAnAmountPrintWithAndWithoutMasks) {
   std::vector<TItem> comFixo = cabecalho;
   // A variable: a field bound to nothing, given its value from code.
   comFixo.push_back({"field", QStringLiteral("fixo"), QString(), 0.0, 0.6, 5.0, {}});
-  framework::TRelatorioMotor relatorio(LayoutCom(comFixo, detalhe), *ferramentas);
+  framework::TRelatorioDeLayout relatorio(LayoutCom(comFixo, detalhe), *ferramentas);
   TRelatorio emissao(*ferramentas);
   emissao.ImpToRtm(framework::TComponenteRelatorio{&relatorio, "fixo"}, 98765.4);
   TRelatorio::SetCompMascara({&relatorio, "fixo"}, "#,##0.00");
@@ -374,7 +374,7 @@ TEST_P(FormatoRenderTest, AHiddenColumnIsAbsentFromThePdf) {
       {"field", QStringLiteral("codigo"), QStringLiteral("CODIGO"), 2.6, 0.1, 3.0, {}},
       {"field", QStringLiteral("valor"), QStringLiteral("VALOR"), 10.1, 0.1, 4.0, {}},
   };
-  framework::TRelatorioMotor relatorio(LayoutCom(cabecalho, detalhe), *ferramentas);
+  framework::TRelatorioDeLayout relatorio(LayoutCom(cabecalho, detalhe), *ferramentas);
   const db::MemTable linhas = Averbacoes();
   relatorio.SetDados(linhas);
 

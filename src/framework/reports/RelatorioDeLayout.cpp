@@ -12,30 +12,30 @@ QString ParaQString(const std::string& texto) {
   return QString::fromUtf8(texto.data(), static_cast<int>(texto.size()));
 }
 
-TRelatorioMotor::TFabricaSaidaInterativa& FabricaSaidaInterativa() {
-  static TRelatorioMotor::TFabricaSaidaInterativa fabrica;
+TRelatorioDeLayout::TFabricaSaidaInterativa& FabricaSaidaInterativa() {
+  static TRelatorioDeLayout::TFabricaSaidaInterativa fabrica;
   return fabrica;
 }
 
 }  // namespace
 
-void TRelatorioMotor::RegistrarSaidaInterativa(TFabricaSaidaInterativa fabrica) {
+void TRelatorioDeLayout::RegistrarSaidaInterativa(TFabricaSaidaInterativa fabrica) {
   FabricaSaidaInterativa() = std::move(fabrica);
 }
 
-TRelatorioMotor::TRelatorioMotor(const std::string& layout, TVXFerramentas& ferramentas)
+TRelatorioDeLayout::TRelatorioDeLayout(const std::string& layout, TVXFerramentas& ferramentas)
     : fFerramentas(ferramentas) {
   CarregarLayout(layout);
 }
 
-TEstadoDados TRelatorioMotor::EstadoDados() const {
+TEstadoDados TRelatorioDeLayout::EstadoDados() const {
   if (!fDados) {
     return TEstadoDados::SemFonte;
   }
   return fDados->IsEmpty() || fDados->Eof() ? TEstadoDados::Vazio : TEstadoDados::ComDados;
 }
 
-std::vector<std::string> TRelatorioMotor::Colunas() const {
+std::vector<std::string> TRelatorioDeLayout::Colunas() const {
   std::vector<std::string> colunas;
   if (fDados) {
     for (const db::MemTable::Column& coluna : fDados->Columns()) {
@@ -45,13 +45,13 @@ std::vector<std::string> TRelatorioMotor::Colunas() const {
   return colunas;
 }
 
-void TRelatorioMotor::CarregarLayout(const std::string& texto) {
+void TRelatorioDeLayout::CarregarLayout(const std::string& texto) {
   // Refused here, while the layout held stays as it was.
   const TMotorRelatorio motor(ParaQString(texto), fFerramentas);
   fLayout = texto;
 }
 
-void TRelatorioMotor::Imprimir(const TConfiguracaoImpressao& configuracao) {
+void TRelatorioDeLayout::Imprimir(const TConfiguracaoImpressao& configuracao) {
   const bool texto = configuracao.Dispositivo == kDispositivoTexto;
   const bool interativo = configuracao.Dispositivo == kDispositivoTela ||
                           configuracao.Dispositivo == kDispositivoImpressora;

@@ -42,7 +42,7 @@ class TSaidaInterativa {
                                     const std::string& nomeDocumento) = 0;
 };
 
-class TRelatorioMotor : public TRelatorioImprimivel {
+class TRelatorioDeLayout : public TRelatorioImprimivel {
  public:
   static constexpr std::string_view kDispositivoTexto = "text";
   static constexpr std::string_view kDispositivoPdf = "pdf";
@@ -56,7 +56,7 @@ class TRelatorioMotor : public TRelatorioImprimivel {
 
   // `layout`: the routine's standard layout. Throws ERelatorio when it is
   // not one.
-  TRelatorioMotor(const std::string& layout, TVXFerramentas& ferramentas);
+  TRelatorioDeLayout(const std::string& layout, TVXFerramentas& ferramentas);
 
   // The rows to print; a report without them reads no data set.
   void SetDados(db::MemTable tabela) { fDados = std::move(tabela); }

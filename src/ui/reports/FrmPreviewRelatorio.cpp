@@ -508,7 +508,7 @@ std::unique_ptr<framework::TSaidaInterativa> CriarSaidaInterativaQt(TAmbienteSai
 }
 
 void RegistrarSaidaInterativaQt(TAmbienteSaida ambiente) {
-  framework::TRelatorioMotor::RegistrarSaidaInterativa(
+  framework::TRelatorioDeLayout::RegistrarSaidaInterativa(
       [ambiente] { return CriarSaidaInterativaQt(ambiente); });
 }
 

@@ -419,10 +419,10 @@ TEST_P(DeskJanela, PrintsThePeriodsEndorsementsThroughThePrintDialogue) {
   // With them, the standard layout is previewed over the page's period.
   std::vector<std::string> textos;
   emissao.SetFabricaDialogo([] { return std::make_unique<TDialogoImprimePadrao>(); });
-  framework::TRelatorioMotor::RegistrarSaidaInterativa(
+  framework::TRelatorioDeLayout::RegistrarSaidaInterativa(
       [&textos] { return std::make_unique<TPreviewGravado>(textos); });
   struct Desfazer {
-    ~Desfazer() { framework::TRelatorioMotor::RegistrarSaidaInterativa({}); }
+    ~Desfazer() { framework::TRelatorioDeLayout::RegistrarSaidaInterativa({}); }
   } desfazer;
   Clicar("btImprimirAverbacoes");
   EXPECT_EQ(dialogos_.Mostrados().size(), 1U) << UltimoDialogo().Texto;

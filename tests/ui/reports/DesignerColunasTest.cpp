@@ -162,7 +162,7 @@ TEST_P(DesignerColunasMotorTest, TheDialoguesDesignerOffersTheColumnsOfTheReport
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    framework::TRelatorioMotor report(LayoutComItens(), *ferramentas);
+    framework::TRelatorioDeLayout report(LayoutComItens(), *ferramentas);
     if (caso.comDados) {
       report.SetDados(db::MemTable(
           {{"DOC", db::FieldType::Integer},

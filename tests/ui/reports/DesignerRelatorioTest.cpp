@@ -470,7 +470,7 @@ class DesignerRelatorioMotorTest : public test::EmissaoFixture {
 };
 
 TEST_P(DesignerRelatorioMotorTest, AnEditedLayoutIsSavedOverTheFileAndPutInTheReport) {
-  framework::TRelatorioMotor report(LayoutPadrao(), *ferramentas);
+  framework::TRelatorioDeLayout report(LayoutPadrao(), *ferramentas);
   report.SetDados(test::Documentos({41}));
   const std::string arquivo = raiz + "/REL1402-DOCS.kreport";
   const std::string configuracao = spool + "RBuilder.ini";
@@ -493,7 +493,7 @@ TEST_P(DesignerRelatorioMotorTest, AnEditedLayoutIsSavedOverTheFileAndPutInTheRe
 
   // The file is a layout the engine prints: the old field, the label and
   // what the script gives.
-  framework::TRelatorioMotor lido(gravado, *ferramentas);
+  framework::TRelatorioDeLayout lido(gravado, *ferramentas);
   lido.SetDados(test::Documentos({41}));
   framework::TConfiguracaoImpressao impressao;
   impressao.Dispositivo = "text";
@@ -507,7 +507,7 @@ TEST_P(DesignerRelatorioMotorTest, AnEditedLayoutIsSavedOverTheFileAndPutInTheRe
 }
 
 TEST_P(DesignerRelatorioMotorTest, ClosingWithoutSavingWritesNothing) {
-  framework::TRelatorioMotor report(LayoutPadrao(), *ferramentas);
+  framework::TRelatorioDeLayout report(LayoutPadrao(), *ferramentas);
   const std::string arquivo = raiz + "/REL1402-DOCS.kreport";
   dialogos.Responder(TModalResult::mrNo);
   atendente.Quando([](QWidget& modal) {
@@ -529,7 +529,7 @@ TEST_P(DesignerRelatorioMotorTest, TheDialogueEditsThenPrintsTheEditedCustomised
   std::deque<int> acoes = {framework::acAlterarLayout, framework::acImprimirCustomizado};
   relatorio->SetFabricaDialogo([&acoes] { return std::make_unique<test::TDialogoAcoes>(acoes); });
   relatorio->SetFabricaDesigner([this] { return CriarDesignerRelatorioQt(nullptr, &linguas); });
-  framework::TRelatorioMotor report(LayoutPadrao(), *ferramentas);
+  framework::TRelatorioDeLayout report(LayoutPadrao(), *ferramentas);
   report.SetDados(test::Documentos({73}));
   atendente.Quando([this](QWidget& modal) { Editar(modal); });
   const std::string saida = raiz + "/saida.txt";

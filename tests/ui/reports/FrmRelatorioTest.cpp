@@ -382,7 +382,7 @@ class FrmRelatorioEmissaoTest : public test::EmissaoFixture {
     std::ofstream arquivo(customizado, std::ios::binary | std::ios::trunc);
     arquivo << Layout("CUSTOMIZADO");
   }
-  void Emitir(framework::TRelatorioMotor& report, bool ocultarCancelar) {
+  void Emitir(framework::TRelatorioDeLayout& report, bool ocultarCancelar) {
     relatorio->Emitir(report, "DOCS", 0, ocultarCancelar, "text", saida, false, true, true);
   }
 
@@ -417,7 +417,7 @@ TEST_P(FrmRelatorioEmissaoTest, TheDialogOffersTheCustomisedLayoutAndPrintsTheCh
     if (caso.comCustomizado) {
       GravarCustomizado();
     }
-    framework::TRelatorioMotor report(Layout(), *ferramentas);
+    framework::TRelatorioDeLayout report(Layout(), *ferramentas);
     report.SetDados(test::Documentos({100, 200}));
     TAtendenteModal atendente;
     atendente.Quando([&caso](QWidget& modal) {
@@ -451,7 +451,7 @@ TEST_P(FrmRelatorioEmissaoTest, TheDialogOffersTheCustomisedLayoutAndPrintsTheCh
 
 TEST_P(FrmRelatorioEmissaoTest, AfterTheDesignerTheDialogComesBackAndTheStandardPrintsUnedited) {
   GravarCustomizado();
-  framework::TRelatorioMotor report(Layout(), *ferramentas);
+  framework::TRelatorioDeLayout report(Layout(), *ferramentas);
   report.SetDados(test::Documentos({300}));
   TAtendenteModal atendente;
   atendente.Quando([](QWidget& modal) {
@@ -480,7 +480,7 @@ TEST_P(FrmRelatorioEmissaoTest, AfterTheDesignerTheDialogComesBackAndTheStandard
 
 TEST_P(FrmRelatorioEmissaoTest, AnEmptyTableShowsTheMessageAndNoDialog) {
   GravarCustomizado();
-  framework::TRelatorioMotor report(Layout(), *ferramentas);
+  framework::TRelatorioDeLayout report(Layout(), *ferramentas);
   report.SetDados(test::Documentos({}));
   // Any modal window that shows up is noted and closed.
   QStringList vistos;

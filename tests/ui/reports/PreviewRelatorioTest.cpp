@@ -136,7 +136,7 @@ class PreviewRelatorioTest : public ::testing::Test {
     };
   }
 
-  void TearDown() override { framework::TRelatorioMotor::RegistrarSaidaInterativa({}); }
+  void TearDown() override { framework::TRelatorioDeLayout::RegistrarSaidaInterativa({}); }
 
   std::string ArquivoImpresso() const {
     return pasta.filePath(QStringLiteral("impresso.pdf")).toStdString();
@@ -177,7 +177,7 @@ class PreviewRelatorioTest : public ::testing::Test {
 
 TEST_F(PreviewRelatorioTest, TheRegisteredPreviewShowsThePagesAndMovesBetweenThem) {
   RegistrarSaidaInterativaQt(ambiente);
-  framework::TRelatorioMotor relatorio(Layout().toStdString(), *ferramentas);
+  framework::TRelatorioDeLayout relatorio(Layout().toStdString(), *ferramentas);
   relatorio.SetDados(Linhas());
   relatorio.SetNomeDocumento("Documentos");
   configuracao.PreviewMaximizado = true;

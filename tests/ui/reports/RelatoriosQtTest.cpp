@@ -54,7 +54,7 @@ class RelatoriosQtTest : public test::EmissaoFixture {
     ConfigurarRelatorioQt(*relatorio, &janela, &linguas);
   }
   void TearDown() override {
-    framework::TRelatorioMotor::RegistrarSaidaInterativa({});
+    framework::TRelatorioDeLayout::RegistrarSaidaInterativa({});
     EmissaoFixture::TearDown();
   }
 
@@ -62,7 +62,7 @@ class RelatoriosQtTest : public test::EmissaoFixture {
 };
 
 TEST_P(RelatoriosQtTest, ThePrintDialogueRunsThroughTheQtWindows) {
-  framework::TRelatorioMotor report(Layout(), *ferramentas);
+  framework::TRelatorioDeLayout report(Layout(), *ferramentas);
   report.SetDados(test::Documentos({4711}));
   report.SetNomeDocumento("Documentos");
 
@@ -107,8 +107,8 @@ TEST_P(RelatoriosQtTest, ThePrintDialogueRunsThroughTheQtWindows) {
 }
 
 TEST_P(RelatoriosQtTest, WithoutTheWindowsTheScreenIsRefused) {
-  framework::TRelatorioMotor::RegistrarSaidaInterativa({});
-  framework::TRelatorioMotor report(Layout(), *ferramentas);
+  framework::TRelatorioDeLayout::RegistrarSaidaInterativa({});
+  framework::TRelatorioDeLayout report(Layout(), *ferramentas);
   report.SetDados(test::Documentos({1}));
   EXPECT_THROW(relatorio->Emitir(report, "DOCS", 0, false, "screen", {}, true, false, true),
                framework::ERelatorio);

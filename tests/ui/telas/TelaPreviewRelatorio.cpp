@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     framework::TRelatorio relatorio(ferramentas);
     framework::TConfiguracaoImpressao configuracao;
     {
-      framework::TRelatorioMotor modelo(Layout().toStdString(), ferramentas);
+      framework::TRelatorioDeLayout modelo(Layout().toStdString(), ferramentas);
       modelo.SetNomeDocumento("Averbações do período");
       configuracao = relatorio.ConfigurarRelatorio(modelo);
     }
