@@ -37,13 +37,8 @@
 #include "atm-simulator/AtmSimulator.h"
 #include "atm/AtemWebService.h"
 #include "atm/HTTPRIO.h"
-#include "db/MemTable.h"
-#include "db/Query.h"
-#include "db/Session.h"
-#include "db/Transaction.h"
 #include "erp-sample/ErpSample.h"
 #include "erp-sample/IntegrationSetup.h"
-#include "platform/LogFile.h"
 #include "queue/AtemAverbacaoEnvioRepository.h"
 #include "queue/AtemAverbacaoEnvioService.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
@@ -51,6 +46,11 @@
 #include "schema/AtemConfiguracaoRepository.h"
 #include "service/AtemObjestosDoBancoDeDados.h"
 #include "service/DmPrincipal.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/Transaction.h"
+#include "vxframework/platform/LogFile.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

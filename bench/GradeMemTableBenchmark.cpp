@@ -7,8 +7,8 @@
 // stay in memory and are read by position.
 
 #include "GradeComum.h"
-#include "db/MemTable.h"
 #include "ui/ModeloMemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <QApplication>
 #include <QHeaderView>

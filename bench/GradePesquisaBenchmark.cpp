@@ -6,11 +6,11 @@
 // read by position, so after the search there is nothing left to load.
 
 #include "GradeComum.h"
-#include "db/Query.h"
-#include "db/Session.h"
-#include "framework/search/DataSetPesquisa.h"
-#include "framework/search/DialogoPesquisa.h"
 #include "ui/ModeloPesquisa.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/search/DataSetPesquisa.h"
+#include "vxframework/search/DialogoPesquisa.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -1,12 +1,12 @@
 #include "SetBasedEnqueue.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "db/Transaction.h"
 #include "queue/AtemAverbacaoEnvioModel.h"
 #include "queue/AtemAverbacaoEnvioRepository.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "queue/AtemFilaModel.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/Transaction.h"
 
 #include <algorithm>
 #include <iterator>

@@ -242,25 +242,22 @@ endforeach()
 list(REMOVE_DUPLICATES vx_framework_pc_libs)
 list(REMOVE_DUPLICATES vx_framework_deb_depends)
 
-# The headers keep their paths under src/, so that one include folder serves
-# "framework/...", "db/..." and "platform/...".
+# The headers go under vxframework/, by the names cmake/HeaderFace.cmake
+# gives their folders, so that a routine writes <vxframework/db/Session.h>
+# and a folder of its own cannot stand in for one of ours.
 set(vx_framework_archives "")
 set(vx_framework_archive_files "")
 foreach(target IN LISTS vx_framework_targets)
   get_target_property(type ${target} TYPE)
   get_target_property(folder ${target} SOURCE_DIR)
-  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${folder})
-  if(relative MATCHES "^\\.\\." OR relative STREQUAL "")
-    message(FATAL_ERROR "The framework links ${target}, which is not a library of src/")
+  vx_header_name(${folder} name)
+  if(name)
+    install(DIRECTORY ${folder}/ DESTINATION ${vx_framework_includedir}/${name}
+            COMPONENT framework-dev FILES_MATCHING PATTERN "*.h")
+  elseif(NOT folder STREQUAL "${PROJECT_SOURCE_DIR}/src/framework")
+    # vx_framework itself (src/framework) only gathers the parts.
+    message(FATAL_ERROR "The framework links ${target}, which is not a library of its own folders")
   endif()
-  # The report adapters (Qt and KReport) are not part of the installed
-  # framework: their headers stay out with their library.
-  set(excluded "")
-  if(relative STREQUAL "framework" AND NOT vx_framework_reports IN_LIST vx_framework_targets)
-    set(excluded PATTERN "reports" EXCLUDE)
-  endif()
-  install(DIRECTORY ${folder}/ DESTINATION ${vx_framework_includedir}/${relative}
-          COMPONENT framework-dev FILES_MATCHING PATTERN "*.h" ${excluded})
   if(type STREQUAL "STATIC_LIBRARY")
     list(APPEND vx_framework_archives -l${target})
     list(APPEND vx_framework_archive_files lib${target}.a)
@@ -270,7 +267,7 @@ foreach(target IN LISTS vx_framework_targets)
 endforeach()
 install(TARGETS ${vx_framework_targets} EXPORT VXFrameworkTargets
         ARCHIVE DESTINATION ${vx_framework_libdir} COMPONENT framework-dev
-        INCLUDES DESTINATION ${vx_framework_includedir})
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # A stripping install (cpack, cmake --install --strip) keeps the archives'
 # symbols and takes their debugging information and compiler notes, as
 # Debian's dh_strip does for -dev packages.
@@ -304,7 +301,7 @@ file(RELATIVE_PATH vx_framework_pc_up /${vx_framework_pcdir} /)
 string(REGEX REPLACE "/$" "" vx_framework_pc_up "${vx_framework_pc_up}")
 set(VX_PC_PREFIX "\${pcfiledir}/${vx_framework_pc_up}")
 set(VX_PC_LIBDIR "\${prefix}/${vx_framework_libdir}")
-set(VX_PC_INCLUDEDIR "\${prefix}/${vx_framework_includedir}")
+set(VX_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 set(VX_PC_VERSION ${PROJECT_VERSION})
 list(JOIN vx_framework_pc_requires ", " VX_PC_REQUIRES)
 list(JOIN vx_framework_archives " " vx_framework_archive_flags)

@@ -13,9 +13,9 @@
 // documentos" (re-send, back-fill); without them every screen is read-only
 // and the writes are refused here too.
 
-#include "db/MemTable.h"
-#include "platform/DateTime.h"
-#include "platform/MensagemTraduzivel.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/platform/DateTime.h"
+#include "vxframework/platform/MensagemTraduzivel.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -4,7 +4,7 @@
 // read-only with translated column titles; a column may show its stored text
 // in other words (a kind code as its name), the stored text staying at hand.
 
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <QAbstractTableModel>
 #include <QString>

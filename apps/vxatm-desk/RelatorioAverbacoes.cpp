@@ -1,9 +1,9 @@
 #include "RelatorioAverbacoes.h"
 
 #include "TipoEnvioDesk.h"
-#include "db/MemTable.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
 
 #include <QFile>
 #include <QString>

@@ -7,7 +7,7 @@
 // customised one). The standard layout is built into the desk.
 
 #include "ControladorDesk.h"
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <memory>
 #include <string>

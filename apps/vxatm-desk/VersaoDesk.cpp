@@ -1,6 +1,6 @@
 #include "VersaoDesk.h"
 
-#include "framework/services/VXDialogos.h"
+#include "vxframework/services/VXDialogos.h"
 
 namespace vx::desk {
 

@@ -22,12 +22,12 @@
 #include "JanelaDesk.h"
 #include "RelatorioAverbacoes.h"
 #include "VersaoDesk.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/ContextoRotina.h"
-#include "framework/services/VXLinguas.h"
 #include "ui/DialogosQt.h"
 #include "ui/reports/RelatoriosQt.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/ContextoRotina.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "atm/ATMWebSvrPortType.h"
 
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -14,7 +14,7 @@
 
 #include "atm/HTTPRIO.h"
 #include "atm/MascaraDeSenha.h"
-#include "platform/DateTime.h"
+#include "vxframework/platform/DateTime.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/DateTime.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <string>
 #include <utility>

@@ -1,10 +1,10 @@
 #include "atm/AtemLogRepository.h"
 
-#include "db/ClientDataSetOraQuery.h"
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "schema/TabelasIntegracao.h"
+#include "vxframework/db/ClientDataSetOraQuery.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "atm/AtemLogFiltrosModel.h"
 #include "atm/AtemLogModel.h"
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <memory>
 #include <optional>

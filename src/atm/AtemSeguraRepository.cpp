@@ -1,8 +1,8 @@
 #include "atm/AtemSeguraRepository.h"
 
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <charconv>
 #include <stdexcept>

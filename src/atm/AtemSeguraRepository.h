@@ -1,7 +1,7 @@
 #pragma once
 
 #include "atm/AtemSeguroModel.h"
-#include "db/ColumnWidths.h"
+#include "vxframework/db/ColumnWidths.h"
 
 #include <memory>
 #include <optional>

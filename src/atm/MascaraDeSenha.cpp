@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Text.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/platform/TextFile.h"
 
 namespace vx {
 namespace {

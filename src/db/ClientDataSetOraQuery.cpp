@@ -1,6 +1,6 @@
-#include "db/ClientDataSetOraQuery.h"
+#include "vxframework/db/ClientDataSetOraQuery.h"
 
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "db/ColumnWidths.h"
+#include "vxframework/db/ColumnWidths.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Dialect.h"
+#include "vxframework/db/Dialect.h"
 
 #include <cstddef>
 #include <map>

@@ -1,4 +1,4 @@
-#include "db/ConnectTarget.h"
+#include "vxframework/db/ConnectTarget.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "db/Dialect.h"
+#include "vxframework/db/Dialect.h"
 
-#include "db/ConnectTarget.h"
+#include "vxframework/db/ConnectTarget.h"
 
 #include <cctype>
 

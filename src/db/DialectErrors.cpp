@@ -1,7 +1,7 @@
 // Which Oracle error an engine's error stands for: the framework explains
 // errors by their Oracle numbers, whatever the engine.
 
-#include "db/Dialect.h"
+#include "vxframework/db/Dialect.h"
 
 #include <array>
 #include <charconv>

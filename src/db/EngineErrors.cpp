@@ -1,4 +1,4 @@
-#include "db/EngineErrors.h"
+#include "vxframework/db/EngineErrors.h"
 
 #include <soci/soci.h>
 // SOCI's PostgreSQL error keeps the SQLSTATE (libpq's header comes with it;

@@ -3,8 +3,8 @@
 // The db layer's errors made from SOCI's, with the engine's own code read
 // where SOCI keeps it. Private to the database layer.
 
-#include "db/DatabaseError.h"
-#include "db/Dialect.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Dialect.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
-#include "db/Field.h"
-#include "platform/Text.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/platform/Text.h"
 
 #include <charconv>
 #include <cmath>

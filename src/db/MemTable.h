@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Field.h"
+#include "vxframework/db/Field.h"
 
 #include <cstddef>
 #include <optional>

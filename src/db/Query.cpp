@@ -1,8 +1,8 @@
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
-#include "db/DatabaseError.h"
-#include "db/Session.h"
-#include "db/SqlParams.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/SqlParams.h"
 
 #include <soci/soci.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Field.h"
-#include "db/MemTable.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/MemTable.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "db/ResultReader.h"
+#include "vxframework/db/ResultReader.h"
 
 #include <limits>
 #include <stdexcept>

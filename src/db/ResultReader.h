@@ -10,7 +10,7 @@
 // A statement kept for reuse keeps its reader: the columns are described at
 // the first execution and each later one fills the table it is given.
 
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <soci/soci.h>
 

@@ -1,6 +1,6 @@
-#include "db/Savepoint.h"
+#include "vxframework/db/Savepoint.h"
 
-#include "db/Session.h"
+#include "vxframework/db/Session.h"
 
 namespace vx::db {
 

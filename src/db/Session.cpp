@@ -1,9 +1,9 @@
-#include "db/Session.h"
+#include "vxframework/db/Session.h"
 
-#include "db/ConnectTarget.h"
-#include "db/DatabaseError.h"
-#include "db/EngineErrors.h"
-#include "db/StatementCache.h"
+#include "vxframework/db/ConnectTarget.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/EngineErrors.h"
+#include "vxframework/db/StatementCache.h"
 
 #include <soci/soci.h>
 

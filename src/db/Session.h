@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/Dialect.h"
-#include "db/Field.h"
-#include "db/StatementObserver.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/StatementObserver.h"
 
 #include <cstddef>
 #include <cstdint>

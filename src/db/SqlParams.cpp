@@ -1,6 +1,6 @@
-#include "db/SqlParams.h"
+#include "vxframework/db/SqlParams.h"
 
-#include "db/Field.h"
+#include "vxframework/db/Field.h"
 
 namespace vx::db::detail {
 namespace {

@@ -1,7 +1,7 @@
-#include "db/SqliteFuncoes.h"
+#include "vxframework/db/SqliteFuncoes.h"
 
-#include "db/Session.h"
-#include "platform/Text.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
 
 #include <soci/soci.h>
 // SOCI declares SQLite's interface inside namespace sqlite_api.

@@ -1,8 +1,8 @@
-#include "db/StatementCache.h"
+#include "vxframework/db/StatementCache.h"
 
-#include "db/EngineErrors.h"
-#include "db/MemTable.h"
-#include "db/ResultReader.h"
+#include "vxframework/db/EngineErrors.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/ResultReader.h"
 
 #include <array>
 #include <utility>

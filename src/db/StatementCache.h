@@ -7,10 +7,10 @@
 // kept by the session, not the query: on PostgreSQL a statement run again
 // costs one round trip instead of a prepare, an execute and a DEALLOCATE.
 
-#include "db/Dialect.h"
-#include "db/Field.h"
-#include "db/Session.h"
-#include "db/StatementObserver.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/StatementObserver.h"
 
 #include <soci/soci.h>
 

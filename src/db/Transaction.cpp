@@ -1,6 +1,6 @@
-#include "db/Transaction.h"
+#include "vxframework/db/Transaction.h"
 
-#include "db/Session.h"
+#include "vxframework/db/Session.h"
 
 namespace vx::db {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Evolucao.h"
+#include "vxframework/platform/Evolucao.h"
 
 #include <ostream>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "atm/AtemLogRepository.h"
 #include "atm/AtemSeguraRepository.h"
-#include "db/Transaction.h"
 #include "operator/Consultas.h"
 #include "operator/Formatos.h"
+#include "vxframework/db/Transaction.h"
 
 namespace vx::operador {
 

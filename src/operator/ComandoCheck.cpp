@@ -3,8 +3,8 @@
 #include "atm/ATMWebSvrPortType.h"
 #include "operator/Consultas.h"
 #include "operator/Formatos.h"
-#include "platform/Text.h"
 #include "schema/AtemConfiguracaoRepository.h"
+#include "vxframework/platform/Text.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
 #include "operator/ComandoConfig.h"
 
-#include "db/ColumnWidths.h"
-#include "db/Transaction.h"
 #include "operator/Formatos.h"
 #include "schema/AtemConfiguracaoRepository.h"
 #include "schema/ValidacaoConfiguracao.h"
+#include "vxframework/db/ColumnWidths.h"
+#include "vxframework/db/Transaction.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 #include "operator/ComandoFilial.h"
 
-#include "db/ColumnWidths.h"
-#include "db/Transaction.h"
 #include "operator/Formatos.h"
 #include "schema/AtemConfiguracaoFilialRepository.h"
 #include "schema/ValidacaoConfiguracao.h"
+#include "vxframework/db/ColumnWidths.h"
+#include "vxframework/db/Transaction.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,10 +1,10 @@
 #include "operator/ComandoFiltro.h"
 
-#include "db/Transaction.h"
 #include "operator/Formatos.h"
 #include "queue/AtemAverbacaoEnvioService.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "queue/ValidacaoFiltro.h"
+#include "vxframework/db/Transaction.h"
 
 #include <functional>
 

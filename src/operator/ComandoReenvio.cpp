@@ -1,10 +1,10 @@
 #include "operator/ComandoReenvio.h"
 
 #include "atm/AtemLogRepository.h"
-#include "db/Transaction.h"
 #include "operator/Consultas.h"
 #include "operator/Formatos.h"
 #include "queue/AtemFilaRepository.h"
+#include "vxframework/db/Transaction.h"
 
 namespace vx::operador {
 

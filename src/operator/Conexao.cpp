@@ -1,9 +1,9 @@
 #include "operator/Conexao.h"
 
-#include "db/Query.h"
 #include "operator/Saida.h"
-#include "platform/Text.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/platform/Text.h"
 
 #include <cctype>
 

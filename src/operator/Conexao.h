@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Session.h"
-#include "platform/LogFile.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/LogFile.h"
 
 #include <filesystem>
 #include <memory>

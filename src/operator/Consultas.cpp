@@ -1,7 +1,7 @@
 #include "operator/Consultas.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/Dialect.h"
-#include "db/MemTable.h"
-#include "platform/DateTime.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <memory>
 #include <string>

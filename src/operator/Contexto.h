@@ -2,7 +2,7 @@
 
 #include "operator/Conexao.h"
 #include "operator/Saida.h"
-#include "platform/LogFile.h"
+#include "vxframework/platform/LogFile.h"
 
 #include <istream>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "operator/DiarioDoServico.h"
 
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <cctype>
 

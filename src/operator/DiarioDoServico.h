@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LogFile.h"
+#include "vxframework/platform/LogFile.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "operator/Formatos.h"
 
-#include "db/Field.h"
 #include "queue/ValidacaoFiltro.h"
+#include "vxframework/db/Field.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "operator/Saida.h"
-#include "platform/DateTime.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "schema/AtemConfiguracaoModel.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "operator/Saida.h"
 
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "vxframework/platform/Clock.h"
 
 #include <chrono>
 #include <ctime>

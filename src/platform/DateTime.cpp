@@ -1,4 +1,4 @@
-#include "platform/DateTime.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <chrono>
 #include <cmath>

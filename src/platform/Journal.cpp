@@ -1,4 +1,4 @@
-#include "platform/Journal.h"
+#include "vxframework/platform/Journal.h"
 
 #include <cerrno>
 #include <charconv>

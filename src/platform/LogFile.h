@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include "vxframework/platform/Clock.h"
 
 #include <filesystem>
 #include <functional>

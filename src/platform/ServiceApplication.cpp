@@ -1,6 +1,6 @@
-#include "platform/ServiceApplication.h"
+#include "vxframework/platform/ServiceApplication.h"
 
-#include "platform/Journal.h"
+#include "vxframework/platform/Journal.h"
 
 #include <csignal>
 #include <cstdio>

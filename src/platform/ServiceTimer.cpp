@@ -1,4 +1,4 @@
-#include "platform/ServiceTimer.h"
+#include "vxframework/platform/ServiceTimer.h"
 
 namespace vx {
 

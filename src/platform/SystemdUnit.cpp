@@ -1,4 +1,4 @@
-#include "platform/SystemdUnit.h"
+#include "vxframework/platform/SystemdUnit.h"
 
 #include <cstdlib>
 #include <fstream>

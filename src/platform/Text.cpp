@@ -1,4 +1,4 @@
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DateTime.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 #include "queue/AtemAverbacaoEnvioRepository.h"
 
-#include "db/ClientDataSetOraQuery.h"
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/ClientDataSetOraQuery.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <charconv>
 #include <cstdio>

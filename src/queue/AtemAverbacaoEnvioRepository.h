@@ -1,10 +1,10 @@
 #pragma once
 
-#include "db/Dialect.h"
-#include "db/Field.h"
-#include "db/MemTable.h"
 #include "queue/AtemAverbacaoEnvioModel.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/MemTable.h"
 
 #include <memory>
 #include <string>

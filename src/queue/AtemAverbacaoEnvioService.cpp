@@ -1,13 +1,13 @@
 #include "queue/AtemAverbacaoEnvioService.h"
 
-#include "db/MemTable.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
-#include "db/Transaction.h"
 #include "queue/AtemAverbacaoEnvioRepository.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "queue/AtemFilaModel.h"
 #include "queue/AtemFilaRepository.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/Transaction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Evolucao.h"
-#include "platform/LogFile.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
+#include "vxframework/platform/Evolucao.h"
+#include "vxframework/platform/LogFile.h"
 
 #include <cstddef>
 #include <filesystem>

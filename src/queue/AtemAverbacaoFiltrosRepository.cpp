@@ -1,8 +1,8 @@
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
 #include "schema/TabelasIntegracao.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
+#include "vxframework/platform/Clock.h"
 
 #include <memory>
 #include <string>

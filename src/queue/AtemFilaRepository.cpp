@@ -1,9 +1,9 @@
 #include "queue/AtemFilaRepository.h"
 
-#include "db/ClientDataSetOraQuery.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "schema/TabelasIntegracao.h"
+#include "vxframework/db/ClientDataSetOraQuery.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <exception>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/Dialect.h"
-#include "db/MemTable.h"
 #include "queue/AtemFilaModel.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/MemTable.h"
 
 #include <memory>
 #include <string>

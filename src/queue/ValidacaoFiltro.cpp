@@ -1,6 +1,6 @@
 #include "queue/ValidacaoFiltro.h"
 
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <algorithm>
 #include <cctype>

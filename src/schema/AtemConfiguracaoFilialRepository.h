@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/MemTable.h"
 #include "schema/AtemConfiguracaoFilialModel.h"
+#include "vxframework/db/MemTable.h"
 
 #include <memory>
 #include <string>

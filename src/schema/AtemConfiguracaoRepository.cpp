@@ -1,9 +1,9 @@
 #include "schema/AtemConfiguracaoRepository.h"
 
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "schema/TabelasIntegracao.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "schema/TabelasIntegracao.h"
 
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
 
 #include <optional>
 #include <regex>

@@ -1,6 +1,6 @@
 #include "schema/ValidacaoConfiguracao.h"
 
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <cctype>
 #include <charconv>

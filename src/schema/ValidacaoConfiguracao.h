@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/ColumnWidths.h"
-#include "platform/MensagemTraduzivel.h"
 #include "schema/AtemConfiguracaoFilialModel.h"
 #include "schema/AtemConfiguracaoModel.h"
+#include "vxframework/db/ColumnWidths.h"
+#include "vxframework/platform/MensagemTraduzivel.h"
 
 #include <cstdint>
 #include <stdexcept>

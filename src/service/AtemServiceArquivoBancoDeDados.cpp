@@ -1,7 +1,7 @@
 #include "service/AtemServiceArquivoBancoDeDados.h"
 
-#include "platform/Text.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <sys/stat.h>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "atm/ATMWebSvrPortType.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
 
 namespace vx {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "atm/AtemWebService.h"
-#include "platform/DateTime.h"
 #include "queue/AtemAverbacaoEnvioService.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <array>
 #include <cstddef>

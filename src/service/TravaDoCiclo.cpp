@@ -1,7 +1,7 @@
 #include "service/TravaDoCiclo.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

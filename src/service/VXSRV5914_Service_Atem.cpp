@@ -1,9 +1,6 @@
 #include "service/VXSRV5914_Service_Atem.h"
 
 #include "atm/AtemWebService.h"
-#include "db/Query.h"
-#include "db/Transaction.h"
-#include "platform/Journal.h"
 #include "queue/AtemAverbacaoEnvioService.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
@@ -12,6 +9,9 @@
 #include "service/AtemServiceArquivoBancoDeDados.h"
 #include "service/DmPrincipal.h"
 #include "service/TravaDoCiclo.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Transaction.h"
+#include "vxframework/platform/Journal.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "atm/HTTPRIO.h"
-#include "db/Session.h"
-#include "platform/Clock.h"
-#include "platform/LogFile.h"
-#include "platform/ServiceApplication.h"
-#include "platform/ServiceTimer.h"
 #include "service/MetricasDoServico.h"
 #include "service/ResultadoDoCiclo.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/platform/LogFile.h"
+#include "vxframework/platform/ServiceApplication.h"
+#include "vxframework/platform/ServiceTimer.h"
 
 #include <atomic>
 #include <chrono>

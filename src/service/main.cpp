@@ -7,11 +7,11 @@
 //                                             write and enable the systemd unit
 //   vxsrv5914 /UNINSTALL [/SILENT]            disable and remove it
 
-#include "platform/LogFile.h"
-#include "platform/ServiceApplication.h"
-#include "platform/SystemdUnit.h"
 #include "service/DmPrincipal.h"
 #include "service/VXSRV5914_Service_Atem.h"
+#include "vxframework/platform/LogFile.h"
+#include "vxframework/platform/ServiceApplication.h"
+#include "vxframework/platform/SystemdUnit.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,8 +1,8 @@
 #include "ui/DialogosQt.h"
 
-#include "framework/services/VXComponentes.h"
 #include "ui/FormularioQt.h"
 #include "ui/TextoQt.h"
+#include "vxframework/services/VXComponentes.h"
 
 #include <QApplication>
 #include <QFont>

@@ -7,7 +7,7 @@
 // it is centred as the description says and answers with the button
 // pressed.
 
-#include "framework/services/VXDialogos.h"
+#include "vxframework/services/VXDialogos.h"
 
 #include <QLayout>
 #include <QMessageBox>

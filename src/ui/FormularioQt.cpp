@@ -1,7 +1,7 @@
 #include "ui/FormularioQt.h"
 
-#include "framework/services/VXLinguas.h"
 #include "ui/TextoQt.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

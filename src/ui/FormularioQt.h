@@ -14,7 +14,7 @@
 // form owns every component but those of its frames; the visual parent is
 // kept apart.
 
-#include "framework/services/VXComponentes.h"
+#include "vxframework/services/VXComponentes.h"
 
 #include <QObject>
 #include <QPointer>

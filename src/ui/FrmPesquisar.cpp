@@ -1,14 +1,14 @@
 #include "ui/FrmPesquisar.h"
 
-#include "framework/search/DataSetPesquisa.h"
-#include "framework/search/Pesquisar.h"
-#include "framework/services/VXLinguas.h"
 #include "ui/FormularioQt.h"
 #include "ui/GradePesquisa.h"
 #include "ui/GuardaQt.h"
 #include "ui/ImpressaoGrade.h"
 #include "ui/ModeloPesquisa.h"
 #include "ui/TextoQt.h"
+#include "vxframework/search/DataSetPesquisa.h"
+#include "vxframework/search/Pesquisar.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QAction>
 #include <QApplication>

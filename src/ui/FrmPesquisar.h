@@ -14,8 +14,8 @@
 
 // moc does not parse the C++20 library headers these reach.
 #ifndef Q_MOC_RUN
-#include "framework/search/DialogoPesquisa.h"
-#include "framework/search/RegrasDialogoPesquisa.h"
+#include "vxframework/search/DialogoPesquisa.h"
+#include "vxframework/search/RegrasDialogoPesquisa.h"
 #endif
 
 #include <QDialog>

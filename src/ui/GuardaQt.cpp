@@ -1,6 +1,6 @@
 #include "ui/GuardaQt.h"
 
-#include "framework/services/VXLinguas.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "ui/ModeloMemTable.h"
 
-#include "framework/services/VXFormatacao.h"
 #include "ui/TextoQt.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <QBrush>
 #include <QDate>

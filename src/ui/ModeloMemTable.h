@@ -11,7 +11,7 @@
 // moc cannot read the C++20 standard headers these bring in, and needs
 // nothing from them.
 #ifndef Q_MOC_RUN
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 #endif
 
 #include <QAbstractTableModel>

@@ -1,8 +1,8 @@
 #include "ui/ModeloPesquisa.h"
 
-#include "framework/search/DataSetPesquisa.h"
 #include "ui/ModeloMemTable.h"
 #include "ui/TextoQt.h"
+#include "vxframework/search/DataSetPesquisa.h"
 
 #include <QApplication>
 #include <QFont>

@@ -11,7 +11,7 @@
 
 // moc does not parse the C++20 library headers these reach.
 #ifndef Q_MOC_RUN
-#include "framework/search/DialogoPesquisa.h"
+#include "vxframework/search/DialogoPesquisa.h"
 #endif
 
 #include <QAbstractTableModel>

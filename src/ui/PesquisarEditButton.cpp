@@ -1,11 +1,11 @@
 #include "ui/PesquisarEditButton.h"
 
-#include "framework/search/DataSetPesquisa.h"
-#include "framework/search/Pesquisar.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/Text.h"
 #include "ui/GuardaQt.h"
 #include "ui/TextoQt.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/search/DataSetPesquisa.h"
+#include "vxframework/search/Pesquisar.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QEvent>
 #include <QFocusEvent>

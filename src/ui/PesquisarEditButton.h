@@ -22,8 +22,8 @@
 
 // moc does not parse the C++20 library headers these reach.
 #ifndef Q_MOC_RUN
-#include "db/Field.h"
-#include "framework/search/RegrasPesquisarEdit.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/search/RegrasPesquisarEdit.h"
 #endif
 
 #include <functional>

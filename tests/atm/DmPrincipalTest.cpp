@@ -4,8 +4,8 @@
 
 #include "AtmTestSupport.h"
 #include "atm/ATMWebSvrPortType.h"
-#include "platform/TextFile.h"
 #include "service/DmPrincipal.h"
+#include "vxframework/platform/TextFile.h"
 
 namespace vx {
 namespace {

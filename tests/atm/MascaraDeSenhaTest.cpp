@@ -3,7 +3,7 @@
 // the write-back reads from the stored answer.
 
 #include "atm/MascaraDeSenha.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "ErpTabelas.h"
 #include "atm/AtemLogRepository.h"
-#include "platform/Clock.h"
+#include "vxframework/platform/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "ErpTabelas.h"
 #include "atm/AtemLogRepository.h"
-#include "db/Savepoint.h"
+#include "vxframework/db/Savepoint.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "ErpTabelas.h"
 #include "atm/AtemSeguraRepository.h"
-#include "db/Savepoint.h"
-#include "db/Transaction.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Transaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ErpTabelas.h"
 
 #include "atm/AtemLogRepository.h"
-#include "db/Field.h"
+#include "vxframework/db/Field.h"
 
 #include <ostream>
 

@@ -3,8 +3,8 @@
 // The few columns of the ERP's tables that the AT&M repositories read and
 // write, made in a test database, and small helpers around them.
 
-#include "db/Query.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

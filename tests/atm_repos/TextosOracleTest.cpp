@@ -5,9 +5,9 @@
 #include "atm/AtemSeguraRepository.h"
 #include "atm/DocumentoEletronicoRepository.h"
 #include "atm/NotaFiscalDeSaidaRepository.h"
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "support/TestDatabase.h"
 
-#include "db/ColumnWidths.h"
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/ColumnWidths.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "db/ConnectTarget.h"
-#include "db/Dialect.h"
+#include "vxframework/db/ConnectTarget.h"
+#include "vxframework/db/Dialect.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "support/TestDatabase.h"
 
-#include "db/DatabaseError.h"
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "db/Field.h"
-#include "db/MemTable.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/MemTable.h"
 
 #include <gtest/gtest.h>
 

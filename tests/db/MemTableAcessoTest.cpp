@@ -1,4 +1,4 @@
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/TestDatabase.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <gtest/gtest.h>
 

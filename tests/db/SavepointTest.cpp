@@ -1,8 +1,8 @@
 #include "support/TestDatabase.h"
 
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "db/SqlParams.h"
+#include "vxframework/db/SqlParams.h"
 
 #include <gtest/gtest.h>
 

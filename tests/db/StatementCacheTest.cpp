@@ -1,9 +1,9 @@
 #include "support/TestDatabase.h"
 
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
-#include "db/StatementCache.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/StatementCache.h"
 
 #include <gtest/gtest.h>
 #include <soci/soci.h>

@@ -3,11 +3,11 @@
 
 #include "support/TestDatabase.h"
 
-#include "db/DatabaseError.h"
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
-#include "db/StatementObserver.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/StatementObserver.h"
 
 #include <gtest/gtest.h>
 

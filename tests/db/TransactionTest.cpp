@@ -1,10 +1,10 @@
 #include "support/TestDatabase.h"
 
-#include "db/DatabaseError.h"
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
-#include "db/Transaction.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/Transaction.h"
 
 #include <gtest/gtest.h>
 

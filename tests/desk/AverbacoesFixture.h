@@ -9,7 +9,7 @@
 #include "DeskFixture.h"
 
 #include "atm/AtemLogRepository.h"
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 // whole, in one transaction).
 
 #include "DeskFixture.h"
-#include "db/Query.h"
-#include "framework/dbmodule/DmLogin.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/dbmodule/DmLogin.h"
+#include "vxframework/platform/Text.h"
 
 namespace vx::test {
 namespace {

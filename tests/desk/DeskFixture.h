@@ -8,7 +8,7 @@
 #include "ControladorDesk.h"
 #include "e2e/CycleFixture.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/services/ContextoRotina.h"
+#include "vxframework/services/ContextoRotina.h"
 
 #include <gtest/gtest.h>
 

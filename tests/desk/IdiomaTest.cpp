@@ -5,8 +5,8 @@
 // refusals included, with the desk's own term list.
 
 #include "DeskFixture.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 // daily logs and the database.
 
 #include "atm-simulator/AtmSimulator.h"
-#include "db/Query.h"
 #include "erp-sample/ErpSample.h"
 #include "erp-sample/IntegrationSetup.h"
 #include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // rows, the daily log, the enqueue trace, the exchange files and the
 // simulator's ledger.
 #include "atm-simulator/AtmSimulator.h"
-#include "db/Query.h"
 #include "erp-sample/ErpSample.h"
 #include "erp-sample/IntegrationSetup.h"
-#include "platform/TextFile.h"
 #include "queue/AtemFilaModel.h"
 #include "queue/AtemFilaRepository.h"
 #include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <gtest/gtest.h>
 

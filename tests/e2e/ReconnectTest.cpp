@@ -4,9 +4,9 @@
 // values and works the queue. The service module runs in process, so the
 // test knows its session's backend and can end it at the moment it wants.
 #include "e2e/CycleFixture.h"
-#include "platform/ServiceApplication.h"
 #include "service/DmPrincipal.h"
 #include "service/VXSRV5914_Service_Atem.h"
+#include "vxframework/platform/ServiceApplication.h"
 
 #include <atomic>
 #include <fstream>

@@ -3,11 +3,11 @@
 // Helpers shared by the sample-data tests: reading rows back, and the rules
 // of access keys and amounts, written here independently of the generator.
 
-#include "db/MemTable.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "erp-sample/ErpSample.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the listing window, determinism, numbering and transactions.
 
 #include "ErpSampleTestSupport.h"
-#include "platform/Clock.h"
+#include "vxframework/platform/Clock.h"
 
 #include <gtest/gtest.h>
 

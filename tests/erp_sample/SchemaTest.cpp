@@ -1,7 +1,7 @@
 // The stand-in ERP tables as the databases see them after CreateErpSchema.
 
 #include "ErpSampleTestSupport.h"
-#include "db/ColumnWidths.h"
+#include "vxframework/db/ColumnWidths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/dbmodule/DBExceptions.h"
+#include "vxframework/dbmodule/DBExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/utils/Extenso.h"
+#include "vxframework/utils/Extenso.h"
 
 #include <gtest/gtest.h>
 

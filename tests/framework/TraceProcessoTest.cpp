@@ -1,7 +1,7 @@
-#include "framework/services/Tracer.h"
+#include "vxframework/services/Tracer.h"
 
-#include "platform/Clock.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <gtest/gtest.h>
 

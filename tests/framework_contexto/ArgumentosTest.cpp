@@ -2,7 +2,7 @@
 // and how, and the command line of a routine started by another. The
 // password never shows in a warning, an error or another routine's argv.
 
-#include "framework/services/ContextoRotina.h"
+#include "vxframework/services/ContextoRotina.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // password, the routine started by another connecting with what it was
 // given, and the toolkit set up from the context.
 
-#include "db/Query.h"
-#include "framework/services/ContextoRotina.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/services/ContextoRotina.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <unistd.h>
 

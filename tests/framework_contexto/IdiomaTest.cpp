@@ -2,8 +2,8 @@
 // (and $ORVALIS_LISTAS), handed to the translation component whenever they
 // change, and passed on to a routine started by this one.
 
-#include "framework/services/ContextoRotina.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/ContextoRotina.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "DmLoginTeste.h"
 
 #include "erp-sample/RoutineSchema.h"
-#include "framework/services/ContextoRotina.h"
+#include "vxframework/services/ContextoRotina.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "DmLoginTeste.h"
 
-#include "db/DatabaseError.h"
-#include "db/MemTable.h"
-#include "db/Transaction.h"
-#include "framework/services/VXFormatacao.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Transaction.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <gtest/gtest.h>
 

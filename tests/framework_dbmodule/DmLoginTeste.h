@@ -4,13 +4,13 @@
 // spool folder of its own, a clock that stays put, and hooks that record
 // instead of ending the process or starting programs.
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "framework/dbmodule/DmLogin.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/Clock.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/dbmodule/DmLogin.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "DmLoginTeste.h"
 
-#include "db/DatabaseError.h"
-#include "framework/dbmodule/TraducaoErros.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/dbmodule/TraducaoErros.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "DmLoginTeste.h"
 
-#include "framework/dbmodule/MonitorSql.h"
+#include "vxframework/dbmodule/MonitorSql.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // the two conversions of the platform, the table, and the db layer's errors
 // by their number; the debugger test; the statements' Oracle texts.
 
-#include "db/DatabaseError.h"
-#include "db/Dialect.h"
-#include "framework/dbmodule/DmLogin.h"
-#include "framework/dbmodule/TraducaoErros.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/dbmodule/DmLogin.h"
+#include "vxframework/dbmodule/TraducaoErros.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // isUrlValida against servers on loopback: status 200 only, an address
 // without a scheme, a closed port, redirects, and the environment's proxy.
 
-#include "framework/dbmodule/DmLogin.h"
+#include "vxframework/dbmodule/DmLogin.h"
 
 #include <httplib.h>
 

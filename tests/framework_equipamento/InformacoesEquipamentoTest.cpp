@@ -1,7 +1,7 @@
 // The workstation's description read from a fixture machine (files under a
 // root folder, probes of the test's own), and its JSON text.
 
-#include "framework/services/InformacoesEquipamento.h"
+#include "vxframework/services/InformacoesEquipamento.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -2,12 +2,12 @@
 // start, a changed one on the same day and on another day, a site of several
 // workstations, errors that are swallowed; and the statements' texts.
 
-#include "db/Query.h"
-#include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/services/ContextoRotina.h"
-#include "framework/services/LogInformacoesEquipamento.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/services/ContextoRotina.h"
+#include "vxframework/services/LogInformacoesEquipamento.h"
 
 #include <gtest/gtest.h>
 

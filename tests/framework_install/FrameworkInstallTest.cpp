@@ -2,9 +2,9 @@
 // get it: the headers and libraries are complete, and a program built
 // against the installed copy alone (CMake package config, pkg-config) works.
 
-#include "framework/utils/Extenso.h"
 #include "packaging/RunProgram.h"
 #include "support/ServiceProcess.h"
+#include "vxframework/utils/Extenso.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +86,12 @@ TEST(FrameworkInstall, InstallsHeadersLibrariesAndConfigsThatReachNothingOutside
   if (HasFailure()) {
     return;
   }
-  const fs::path include = prefix / "include" / "vxframework";
+  const fs::path includeRoot = prefix / "include";
+  const fs::path include = includeRoot / "vxframework";
   const fs::path lib = LibraryFolder(prefix);
   ASSERT_FALSE(lib.empty()) << "no vxframework.pc under " << prefix;
-  for (const char* header : {"db/Session.h", "db/Query.h", "platform/DateTime.h",
-                             "framework/utils/Extenso.h", "framework/services/VXLinguas.h"}) {
+  for (const char* header : {"db/Session.h", "db/Query.h", "platform/DateTime.h", "utils/Extenso.h",
+                             "services/VXLinguas.h", "dbmodule/DmLogin.h"}) {
     EXPECT_TRUE(fs::is_regular_file(include / header)) << header;
   }
   for (const char* archive : {"libvx_db.a", "libvx_platform.a", "libvx_framework_utils.a",
@@ -98,7 +99,9 @@ TEST(FrameworkInstall, InstallsHeadersLibrariesAndConfigsThatReachNothingOutside
     EXPECT_TRUE(fs::is_regular_file(lib / archive)) << archive;
   }
 
-  // Every header the installed ones include with quotes is installed too.
+  // Every header the installed ones include with quotes is one of ours,
+  // named from the include folder as a routine names it (vxframework/...),
+  // so that no folder of the routine's can stand in for it, and installed.
   const std::regex quoted(R"(^\s*#\s*include\s*\"([^\"]+)\")");
   std::set<std::string> missing;
   int headers = 0;
@@ -116,8 +119,8 @@ TEST(FrameworkInstall, InstallsHeadersLibrariesAndConfigsThatReachNothingOutside
         continue;
       }
       ++includes;
-      if (!fs::exists(include / match[1].str()) &&
-          !fs::exists(entry.path().parent_path() / match[1].str())) {
+      if (!match[1].str().starts_with("vxframework/") ||
+          !fs::exists(includeRoot / match[1].str())) {
         missing.insert(entry.path().lexically_relative(include).string() + " -> " + match[1].str());
       }
     }
@@ -199,8 +202,8 @@ TEST(FrameworkInstall, PkgConfigProgramBuildsAgainstAStrippedInstallAndRuns) {
   std::istringstream cflagWords(cflags);
   for (std::string word; cflagWords >> word;) {
     std::error_code error;
-    includesInstalled |= word.starts_with("-I") &&
-                         fs::equivalent(word.substr(2), prefix / "include" / "vxframework", error);
+    includesInstalled |=
+        word.starts_with("-I") && fs::equivalent(word.substr(2), prefix / "include", error);
   }
   EXPECT_TRUE(includesInstalled) << cflags;
 

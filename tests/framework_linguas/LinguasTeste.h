@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/services/VXLinguas.h"
-#include "platform/Clock.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <gtest/gtest.h>
 

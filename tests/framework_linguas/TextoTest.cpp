@@ -1,8 +1,8 @@
 // Search keys, the symbols-only test, line marks, parameter filling and the
 // framework's Format.
 
-#include "framework/services/VXFormatacao.h"
-#include "framework/services/VXLinguas.h"
+#include "vxframework/services/VXFormatacao.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <gtest/gtest.h>
 

@@ -6,17 +6,17 @@
 
 #include "RelatorioTeste.h"
 
-#include "db/MemTable.h"
-#include "db/Session.h"
-#include "framework/reports/ComponentesRelatorio.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "platform/TextFile.h"
 #include "support/Arquivos.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/reports/ComponentesRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <KReport3/KReportRenderObjects>
 #include <KReport3/KReportUnit>

@@ -7,13 +7,13 @@
 // dialogs answer from a script; the report emission; and an option dialog
 // that answers from a list of actions.
 
-#include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 // parameters and grants (user 2 in routine 1402 holds control 1, is denied
 // control 2 and has no grant of control 3).
 
-#include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "platform/Clock.h"
 #include "support/Arquivos.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
 

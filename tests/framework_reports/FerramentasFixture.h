@@ -6,10 +6,10 @@
 // from a script.
 
 #include "erp-sample/RoutineSchema.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The engine's data source over an in-memory table: navigation, fields by
 // name without regard to case, typed values and the engine's sorting.
 
-#include "framework/reports/FonteDadosMemTable.h"
+#include "vxframework/reports/FonteDadosMemTable.h"
 
 #include <QDateTime>
 

@@ -8,18 +8,18 @@
 #include "RelatorioTeste.h"
 
 #include "FerramentasFixture.h"
-#include "db/MemTable.h"
-#include "db/Query.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/FormatoRelatorio.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXFormatacao.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/reports/FormatoRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXFormatacao.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <KReport3/KReportRenderObjects>
 

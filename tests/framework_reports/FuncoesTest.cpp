@@ -6,17 +6,17 @@
 #include "RelatorioTeste.h"
 
 #include "FerramentasFixture.h"
-#include "db/MemTable.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/FonteDadosMemTable.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "framework/utils/Extenso.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/reports/FonteDadosMemTable.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
+#include "vxframework/utils/Extenso.h"
 
 #include <KReport3/KReportRenderObjects>
 

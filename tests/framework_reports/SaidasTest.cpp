@@ -4,13 +4,13 @@
 
 #include "RelatorioTeste.h"
 
-#include "db/MemTable.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "support/Arquivos.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <KReport3/KReportRenderObjects>
 

@@ -1,6 +1,6 @@
 // ConsultaSQL's text table: widths, borders, padding and line ends.
 
-#include "framework/reports/FuncoesRelatorio.h"
+#include "vxframework/reports/FuncoesRelatorio.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 #include "RelatorioTeste.h"
 
 #include "FerramentasFixture.h"
-#include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "platform/TextFile.h"
 #include "support/Arquivos.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <KReport3/KReportItemBase>
 #include <KReport3/KReportRenderObjects>

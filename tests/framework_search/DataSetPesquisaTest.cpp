@@ -1,8 +1,8 @@
 // The search's in-memory dataset: typed binding, edit state, the cursor and
 // the ticks, on both engines.
 
-#include "framework/search/DataSetPesquisa.h"
 #include "support/TestDatabase.h"
+#include "vxframework/search/DataSetPesquisa.h"
 
 #include <gtest/gtest.h>
 

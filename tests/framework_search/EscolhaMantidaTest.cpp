@@ -4,8 +4,8 @@
 // dataset takes after its result.
 
 #include "PesquisaTeste.h"
-#include "framework/search/RegrasDialogoPesquisa.h"
-#include "framework/search/RegrasPesquisarEdit.h"
+#include "vxframework/search/RegrasDialogoPesquisa.h"
+#include "vxframework/search/RegrasPesquisarEdit.h"
 
 #include <functional>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 // (confirm with its limit, editors, checks before a search).
 
 #include "PesquisaTeste.h"
-#include "framework/search/RegrasDialogoPesquisa.h"
+#include "vxframework/search/RegrasDialogoPesquisa.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include "PesquisaTeste.h"
 
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <filesystem>
 #include <fstream>

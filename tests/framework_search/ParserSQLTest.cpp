@@ -1,7 +1,7 @@
 // How a search script becomes a statement: blocks, parameter lines, the two
 // placing rules, the extra conditions and multi-selection.
 
-#include "framework/search/Pesquisar.h"
+#include "vxframework/search/Pesquisar.h"
 
 #include <gtest/gtest.h>
 

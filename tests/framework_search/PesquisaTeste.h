@@ -3,14 +3,14 @@
 // A search component over the stand-in ERP's customers, on a fresh database
 // of each engine, with scripted dialogs.
 
-#include "db/Query.h"
-#include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/search/Pesquisar.h"
-#include "framework/services/ContextoRotina.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/search/Pesquisar.h"
+#include "vxframework/services/ContextoRotina.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <gtest/gtest.h>
 

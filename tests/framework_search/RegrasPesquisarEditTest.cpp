@@ -1,8 +1,8 @@
 // The search edit's rules without a display: the IN clause, the several-rows
 // choice, typing, the value and the layout of its sub-components.
 
-#include "framework/search/Pesquisar.h"
-#include "framework/search/RegrasPesquisarEdit.h"
+#include "vxframework/search/Pesquisar.h"
+#include "vxframework/search/RegrasPesquisarEdit.h"
 
 #include <gtest/gtest.h>
 

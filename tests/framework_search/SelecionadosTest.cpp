@@ -1,6 +1,6 @@
 // The picked rows as text and from text.
 
-#include "framework/search/Pesquisar.h"
+#include "vxframework/search/Pesquisar.h"
 
 #include <gtest/gtest.h>
 

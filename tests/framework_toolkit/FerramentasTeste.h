@@ -3,13 +3,13 @@
 // The toolkit on a fresh database of each engine with the stand-in ERP's
 // routine tables and sample rows, user 1 logged in, and scripted dialogs.
 
-#include "db/Query.h"
-#include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
 

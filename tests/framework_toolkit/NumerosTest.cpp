@@ -4,7 +4,7 @@
 // BloquearRegistro against a row another session holds.
 
 #include "FerramentasTeste.h"
-#include "db/Transaction.h"
+#include "vxframework/db/Transaction.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,13 +1,13 @@
 // The toolkit's second session works in the schema the routine's session
 // was given (the schema owner), not in the login's own.
 
-#include "db/Query.h"
-#include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the ERP pasted between quotes are bound here), and what PostgreSQL and
 // SQLite get where the Oracle text cannot run.
 
-#include "db/Dialect.h"
-#include "db/SqliteFuncoes.h"
-#include "framework/toolkit/VXFerramentasSql.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/SqliteFuncoes.h"
+#include "vxframework/toolkit/VXFerramentasSql.h"
 
 #include <gtest/gtest.h>
 

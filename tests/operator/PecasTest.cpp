@@ -2,7 +2,6 @@
 // server value, daily-log error lines, staleness, systemctl's output, the
 // tables, the progress bar and the statements' texts.
 
-#include "db/Dialect.h"
 #include "operator/BarraDeProgresso.h"
 #include "operator/ComandoStatus.h"
 #include "operator/Conexao.h"
@@ -13,6 +12,7 @@
 #include "operator/Saida.h"
 #include "schema/ValidacaoConfiguracao.h"
 #include "support/ServiceProcess.h"
+#include "vxframework/db/Dialect.h"
 
 #include <gtest/gtest.h>
 

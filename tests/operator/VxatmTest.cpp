@@ -2,10 +2,10 @@
 // path, its refusals (which write nothing), --json, and the exit statuses of
 // status for a healthy, a stale, an idle and an unreachable service.
 
-#include "db/Query.h"
 #include "e2e/CycleFixture.h"
 #include "operator/Vxatm.h"
 #include "queue/AtemFilaRepository.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

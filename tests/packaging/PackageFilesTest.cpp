@@ -1,9 +1,9 @@
 // What the package installs beside the programs: the unit file, written as
 // /INSTALL would write it for the package's user and spool folder, and the
 // settings template, read as the service reads it.
-#include "platform/SystemdUnit.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
 #include "support/ServiceProcess.h"
+#include "vxframework/platform/SystemdUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Lines for standard error: with the journal's priority prefix when standard
 // error is the journal's stream, with the program's name otherwise.
-#include "platform/Journal.h"
+#include "vxframework/platform/Journal.h"
 
 #include <gtest/gtest.h>
 

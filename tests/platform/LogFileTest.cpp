@@ -1,6 +1,6 @@
-#include "platform/LogFile.h"
+#include "vxframework/platform/LogFile.h"
 
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
 
 #include "PlatformTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The unit file the service installs: the command line quoted as systemd
 // reads it back, and the user it runs as.
-#include "platform/SystemdUnit.h"
+#include "vxframework/platform/SystemdUnit.h"
 
 #include "PlatformTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
 
 #include "PlatformTestSupport.h"
 

@@ -1,6 +1,6 @@
 // Counting and cutting UTF-8 text by characters and by bytes.
 
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "queue/AtemFilaRepository.h"
 
-#include "db/Query.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 // the middle. And what a run costs in statements.
 
 #include "FilaTestSupport.h"
-#include "db/Transaction.h"
-#include "platform/Clock.h"
-#include "platform/Evolucao.h"
-#include "platform/LogFile.h"
 #include "queue/AtemAverbacaoEnvioService.h"
 #include "queue/AtemFilaModel.h"
 #include "queue/AtemFilaRepository.h"
+#include "vxframework/db/Transaction.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/platform/Evolucao.h"
+#include "vxframework/platform/LogFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // look-up, the one transaction, the failures and the trace file.
 
 #include "FilaTestSupport.h"
-#include "platform/Evolucao.h"
 #include "queue/AtemAverbacaoEnvioService.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "queue/AtemFilaModel.h"
 #include "queue/AtemFilaRepository.h"
+#include "vxframework/platform/Evolucao.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,14 @@
 
 #include "atm/AtemLogModel.h"
 #include "atm/AtemLogRepository.h"
-#include "db/MemTable.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "erp-sample/ErpSample.h"
 #include "queue/AtemAverbacaoEnvioRepository.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "schema/TabelasIntegracao.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,9 +2,9 @@
 // ERP's statement; the branch, vehicle and CFOP lines carry one placeholder
 // per code where the ERP wrote the codes themselves, and the codes are bound.
 
-#include "db/Dialect.h"
 #include "queue/AtemAverbacaoEnvioRepository.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
+#include "vxframework/db/Dialect.h"
 
 #include <gtest/gtest.h>
 

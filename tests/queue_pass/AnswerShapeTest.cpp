@@ -3,7 +3,7 @@
 // insurance data, endorsed value under a locale with a decimal comma.
 
 #include "QueuePassSupport.h"
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 namespace vx::test {
 namespace {

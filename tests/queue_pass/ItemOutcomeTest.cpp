@@ -4,7 +4,7 @@
 
 #include "QueuePassSupport.h"
 
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
 #include <chrono>
 #include <thread>

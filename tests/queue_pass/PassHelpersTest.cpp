@@ -3,7 +3,7 @@
 // the transaction number's text.
 
 #include "QueuePassSupport.h"
-#include "db/Dialect.h"
+#include "vxframework/db/Dialect.h"
 
 #include <ostream>
 

@@ -26,12 +26,12 @@
 
 #include "AtmSimulator.h"
 #include "atm/AtemWebService.h"
-#include "db/Query.h"
 #include "erp-sample/ErpSample.h"
-#include "platform/Evolucao.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "service/DmPrincipal.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/platform/Evolucao.h"
 
 namespace vx::test {
 

@@ -1,8 +1,8 @@
 #include "schema/AtemConfiguracaoFilialRepository.h"
 
 #include "CatalogoTeste.h"
-#include "db/Query.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CatalogoTeste.h"
 
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // What the engine's own catalog says about the current schema, for the
 // schema tests: tables, indexes (with their columns) and column layouts.
 
-#include "db/Session.h"
+#include "vxframework/db/Session.h"
 
 #include <map>
 #include <string>

@@ -1,10 +1,10 @@
 #include "schema/TabelasIntegracao.h"
 
 #include "CatalogoTeste.h"
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "platform/Clock.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/platform/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The overlap guard of the cycle, in process: a phase that waits for the
 // test keeps a cycle running while the timer goes on ticking.
-#include "db/Query.h"
-#include "db/Session.h"
 #include "schema/TabelasIntegracao.h"
 #include "service/DmPrincipal.h"
 #include "service/VXSRV5914_Service_Atem.h"
 #include "support/ServiceProcess.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <gtest/gtest.h>
 

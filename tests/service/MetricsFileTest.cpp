@@ -1,10 +1,10 @@
 // The --metrics-file option as the service process takes it: carried into
 // the unit by /INSTALL, made absolute; a file that cannot be written costs a
 // warning, never the cycle.
-#include "db/Query.h"
 #include "schema/TabelasIntegracao.h"
 #include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Phase 1 of the cycle on an empty schema.
-#include "db/Query.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "service/AtemObjestosDoBancoDeDados.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SIGHUP reads the configuration row again: a changed interval re-arms the
 // timer (one line in the log) and takes effect at once; an unchanged one
 // says so. The reload runs between cycles, never inside one.
-#include "db/Query.h"
 #include "schema/TabelasIntegracao.h"
 #include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The service host as a real process: its life is read back from the daily
 // log of its spool folder.
-#include "db/Query.h"
-#include "db/Session.h"
-#include "platform/Text.h"
 #include "schema/TabelasIntegracao.h"
 #include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/TextFile.h"
 #include "service/AtemServiceArquivoBancoDeDados.h"
 #include "support/ServiceProcess.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <gtest/gtest.h>
 

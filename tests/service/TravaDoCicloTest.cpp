@@ -1,14 +1,14 @@
 // The cycle lock of a database: one holder at a time across sessions and
 // processes, the holder named to the one refused, released with its object,
 // its session or its process.
-#include "db/Query.h"
-#include "db/Session.h"
-#include "db/Transaction.h"
 #include "schema/AtemConfiguracaoRepository.h"
 #include "schema/TabelasIntegracao.h"
 #include "service/TravaDoCiclo.h"
 #include "support/ServiceProcess.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/Transaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/ServiceProcess.h"
 
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "support/TestDatabase.h"
 
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
 #include <unistd.h>
 

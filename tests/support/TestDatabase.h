@@ -23,7 +23,7 @@
 //   TEST_P(MyTest, Works) { vx::db::Query q(*session); ... }
 //   VX_INSTANTIATE_ENGINE_TESTS(MyTest);
 
-#include "db/Session.h"
+#include "vxframework/db/Session.h"
 
 #include <gtest/gtest.h>
 

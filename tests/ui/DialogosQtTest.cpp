@@ -1,8 +1,8 @@
 #include "ui/DialogosQt.h"
 
-#include "framework/services/VXLinguas.h"
 #include "support/AtendenteModal.h"
 #include "ui/TextoQt.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -9,7 +9,7 @@
 #include "ui/ModeloPesquisa.h"
 #include "ui/TextoQt.h"
 
-#include "framework/search/RegrasDialogoPesquisa.h"
+#include "vxframework/search/RegrasDialogoPesquisa.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,9 +10,9 @@
 #include "ui/ModeloPesquisa.h"
 #include "ui/TextoQt.h"
 
-#include "framework/search/RegrasDialogoPesquisa.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/search/RegrasDialogoPesquisa.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "ui/FormularioQt.h"
 
-#include "framework/services/VXLinguas.h"
-#include "platform/TextFile.h"
 #include "support/AtendenteModal.h"
 #include "ui/DialogosQt.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QAction>
 #include <QApplication>

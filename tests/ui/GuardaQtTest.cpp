@@ -2,10 +2,10 @@
 // stands, in any language: never looked up (no "#...#"), while "Erro
 // desconhecido." and the box's title are translated.
 
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/TextFile.h"
 #include "ui/GuardaQt.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <gtest/gtest.h>
 

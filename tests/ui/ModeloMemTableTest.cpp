@@ -1,6 +1,6 @@
 #include "ui/ModeloMemTable.h"
 
-#include "framework/services/VXFormatacao.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -6,11 +6,11 @@
 // framework's messages recorded by scripted dialogs instead of shown.
 
 #include "erp-sample/RoutineSchema.h"
-#include "framework/search/DataSetPesquisa.h"
-#include "framework/search/Pesquisar.h"
-#include "framework/services/VXDialogos.h"
 #include "support/TestDatabase.h"
 #include "ui/FrmPesquisar.h"
+#include "vxframework/search/DataSetPesquisa.h"
+#include "vxframework/search/Pesquisar.h"
+#include "vxframework/services/VXDialogos.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "ui/PesquisarEditButton.h"
 #include "ui/TextoQt.h"
 
-#include "framework/search/RegrasDialogoPesquisa.h"
-#include "framework/services/VXLinguas.h"
+#include "vxframework/search/RegrasDialogoPesquisa.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QApplication>
 #include <QComboBox>

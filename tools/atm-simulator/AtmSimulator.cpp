@@ -1,7 +1,7 @@
 #include "AtmSimulator.h"
 
-#include "platform/Text.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <httplib.h>
 

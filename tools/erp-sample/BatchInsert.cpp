@@ -1,6 +1,6 @@
 #include "erp-sample/BatchInsert.h"
 
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
 #include <algorithm>
 #include <stdexcept>

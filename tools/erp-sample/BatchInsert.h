@@ -3,8 +3,8 @@
 // Inserts rows into one table in multi-row statements with bound parameters,
 // a batch at a time. Rows are sent when a batch is full and by Flush().
 
-#include "db/Field.h"
-#include "db/Session.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/Session.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "erp-sample/ErpSample.h"
 
-#include "db/Query.h"
 #include "erp-sample/BatchInsert.h"
 #include "erp-sample/SamplePlan.h"
+#include "vxframework/db/Query.h"
 
 #include <algorithm>
 #include <set>

@@ -6,9 +6,9 @@
 // transport documents (CT-e) with their loadings, lines and XML. Used by the
 // tests, the demo and the benchmarks.
 
-#include "db/Dialect.h"
-#include "db/Session.h"
-#include "platform/DateTime.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <array>
 #include <cstdint>

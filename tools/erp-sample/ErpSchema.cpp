@@ -1,7 +1,7 @@
 #include "erp-sample/ErpSample.h"
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
 
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
 #include <stdexcept>
 

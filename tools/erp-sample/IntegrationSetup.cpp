@@ -1,13 +1,13 @@
 #include "erp-sample/IntegrationSetup.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
 #include "queue/AtemAverbacaoFiltroModel.h"
 #include "queue/AtemAverbacaoFiltrosRepository.h"
 #include "schema/AtemConfiguracaoFilialModel.h"
 #include "schema/AtemConfiguracaoFilialRepository.h"
 #include "schema/AtemConfiguracaoModel.h"
 #include "schema/AtemConfiguracaoRepository.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 namespace vx::sample {
 namespace {

@@ -1,8 +1,8 @@
 #include "erp-sample/RoutineSchema.h"
 
-#include "db/Query.h"
-#include "db/Transaction.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Transaction.h"
+#include "vxframework/platform/Text.h"
 
 #include <stdexcept>
 

@@ -8,8 +8,8 @@
 // VXINFOEQUIPAMENTO and VXLOGINFOEQUIPAMENTO (no rows), with a few sample rows
 // (users, branches, grants and parameters) that make a demo meaningful.
 
-#include "db/Dialect.h"
-#include "db/Session.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Session.h"
 
 #include <string>
 #include <string_view>

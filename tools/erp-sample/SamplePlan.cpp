@@ -6,7 +6,7 @@
 
 #include "erp-sample/SampleCatalog.h"
 #include "erp-sample/SampleRandom.h"
-#include "platform/Clock.h"
+#include "vxframework/platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include "framework/dbmodule/DmLogin.h"
+#include "vxframework/dbmodule/DmLogin.h"
 
-#include "db/DatabaseError.h"
-#include "db/Dialect.h"
-#include "db/MemTable.h"
-#include "db/Savepoint.h"
-#include "db/Transaction.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXFormatacao.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/Text.h"
-#include "platform/TextFile.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Transaction.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXFormatacao.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>

@@ -27,16 +27,16 @@
 // family, ExecutarComandoSQL) fails alone inside a transaction, which goes
 // on, on every engine as on Oracle: on PostgreSQL it runs under a savepoint.
 
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
-#include "db/StatementObserver.h"
-#include "framework/dbmodule/DBExceptions.h"
-#include "framework/dbmodule/MonitorSql.h"
-#include "framework/dbmodule/TraducaoErros.h"
-#include "framework/services/LogInformacoesEquipamento.h"
-#include "framework/services/Tracer.h"
-#include "platform/Clock.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/StatementObserver.h"
+#include "vxframework/dbmodule/DBExceptions.h"
+#include "vxframework/dbmodule/MonitorSql.h"
+#include "vxframework/dbmodule/TraducaoErros.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/services/LogInformacoesEquipamento.h"
+#include "vxframework/services/Tracer.h"
 
 #include <chrono>
 #include <cstdint>

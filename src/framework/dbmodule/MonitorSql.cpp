@@ -1,7 +1,7 @@
-#include "framework/dbmodule/MonitorSql.h"
+#include "vxframework/dbmodule/MonitorSql.h"
 
-#include "platform/Text.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <fmt/format.h>
 

@@ -5,8 +5,8 @@
 // "Debug/<executable>/SQLMonitor.sql" in the spool folder, with the time and
 // a label for the kind of step.
 
-#include "db/StatementObserver.h"
-#include "platform/Clock.h"
+#include "vxframework/db/StatementObserver.h"
+#include "vxframework/platform/Clock.h"
 
 #include <filesystem>
 #include <optional>

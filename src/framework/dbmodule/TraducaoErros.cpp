@@ -1,7 +1,7 @@
-#include "framework/dbmodule/TraducaoErros.h"
+#include "vxframework/dbmodule/TraducaoErros.h"
 
-#include "db/DatabaseError.h"
-#include "platform/Text.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/platform/Text.h"
 
 #include <climits>
 

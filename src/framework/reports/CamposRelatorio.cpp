@@ -1,4 +1,4 @@
-#include "framework/reports/CamposRelatorio.h"
+#include "vxframework/reports/CamposRelatorio.h"
 
 #include <KReport3/KReportDataSource>
 

@@ -1,10 +1,10 @@
-#include "framework/reports/ComponentesRelatorio.h"
+#include "vxframework/reports/ComponentesRelatorio.h"
 
-#include "framework/reports/FormatoRelatorio.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/ScriptLayout.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
+#include "vxframework/reports/FormatoRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/ScriptLayout.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <KReport3/KReportUnit>
 #include <KReport3/KReportUtils>

@@ -1,6 +1,6 @@
-#include "framework/reports/FonteDadosMemTable.h"
+#include "vxframework/reports/FonteDadosMemTable.h"
 
-#include "db/Query.h"
+#include "vxframework/db/Query.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // The report engine's data source over an in-memory table: the layout reads
 // its rows by field name, never through SQL of its own.
 
-#include "db/MemTable.h"
+#include "vxframework/db/MemTable.h"
 
 #include <KReport3/KReportDataSource>
 

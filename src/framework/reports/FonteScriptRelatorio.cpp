@@ -1,10 +1,10 @@
-#include "framework/reports/FonteScriptRelatorio.h"
+#include "vxframework/reports/FonteScriptRelatorio.h"
 
-#include "framework/reports/CamposRelatorio.h"
-#include "framework/reports/FormatoRelatorio.h"
-#include "framework/reports/FuncoesRelatorio.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/ScriptLayout.h"
+#include "vxframework/reports/CamposRelatorio.h"
+#include "vxframework/reports/FormatoRelatorio.h"
+#include "vxframework/reports/FuncoesRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/ScriptLayout.h"
 
 #include <KPropertySet>
 #include <KReport3/KReportDocument>

@@ -1,6 +1,6 @@
-#include "framework/reports/FormatoRelatorio.h"
+#include "vxframework/reports/FormatoRelatorio.h"
 
-#include "framework/services/VXFormatacao.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <QDate>
 #include <QDateTime>

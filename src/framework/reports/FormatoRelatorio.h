@@ -25,7 +25,7 @@
 // Line ends of a text (CR LF, or CR alone as ConsultaSQL ends its lines)
 // print as line feeds.
 
-#include "framework/reports/MotorRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,16 +1,16 @@
-#include "framework/reports/FuncoesRelatorio.h"
+#include "vxframework/reports/FuncoesRelatorio.h"
 
-#include "db/Field.h"
-#include "db/Query.h"
-#include "db/Session.h"
-#include "framework/reports/FormatoRelatorio.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "framework/toolkit/VXFerramentasInterno.h"
-#include "framework/toolkit/VXFerramentasSql.h"
-#include "framework/utils/Extenso.h"
-#include "platform/Text.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/reports/FormatoRelatorio.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
+#include "vxframework/toolkit/VXFerramentasInterno.h"
+#include "vxframework/toolkit/VXFerramentasSql.h"
+#include "vxframework/utils/Extenso.h"
 
 #include <QDate>
 #include <QTime>

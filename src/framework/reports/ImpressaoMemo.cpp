@@ -2,7 +2,7 @@
 // per printed line (a line wider than the page is cut at its edge), pages
 // filled from the top of the printable area.
 
-#include "framework/reports/Relatorio.h"
+#include "vxframework/reports/Relatorio.h"
 
 #include <QFont>
 #include <QFontMetricsF>

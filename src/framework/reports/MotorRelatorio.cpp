@@ -1,8 +1,8 @@
-#include "framework/reports/MotorRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
 
-#include "framework/reports/FonteDadosMemTable.h"
-#include "framework/reports/ScriptLayout.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/reports/FonteDadosMemTable.h"
+#include "vxframework/reports/ScriptLayout.h"
 
 #include <KReport3/KReportPreRenderer>
 #include <KReport3/KReportRenderObjects>

@@ -5,10 +5,10 @@
 // text file (the text boxes of each page on one character grid) or as a PDF
 // file (the engine's print renderer on a PDF printer).
 
-#include "db/MemTable.h"
-#include "framework/reports/CamposRelatorio.h"
-#include "framework/reports/FonteScriptRelatorio.h"
-#include "framework/reports/FuncoesRelatorio.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/reports/CamposRelatorio.h"
+#include "vxframework/reports/FonteScriptRelatorio.h"
+#include "vxframework/reports/FuncoesRelatorio.h"
 
 #include <QDomDocument>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "framework/reports/Relatorio.h"
+#include "vxframework/reports/Relatorio.h"
 
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <fmt/format.h>
 

@@ -12,8 +12,8 @@
 // user of the site shares them, so they are written to a temporary file in
 // their folder and renamed into place.
 
-#include "framework/reports/ComponentesRelatorio.h"
-#include "platform/Clock.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/reports/ComponentesRelatorio.h"
 
 #include <array>
 #include <functional>

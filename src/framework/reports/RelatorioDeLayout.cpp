@@ -1,6 +1,6 @@
-#include "framework/reports/RelatorioDeLayout.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
 
-#include "framework/reports/MotorRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
 
 #include <QString>
 

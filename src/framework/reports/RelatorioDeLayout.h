@@ -8,8 +8,8 @@
 // interface registers (RegistrarSaidaInterativa): without them a print to
 // those devices is refused with ERelatorio.
 
-#include "db/MemTable.h"
-#include "framework/reports/Relatorio.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/reports/Relatorio.h"
 
 #include <functional>
 #include <memory>

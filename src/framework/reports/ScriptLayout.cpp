@@ -1,4 +1,4 @@
-#include "framework/reports/ScriptLayout.h"
+#include "vxframework/reports/ScriptLayout.h"
 
 #include <QDomDocument>
 #include <QDomText>

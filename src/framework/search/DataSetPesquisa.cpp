@@ -1,7 +1,7 @@
-#include "framework/search/DataSetPesquisa.h"
+#include "vxframework/search/DataSetPesquisa.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
 
 #include <stdexcept>
 

@@ -8,9 +8,9 @@
 // dataset (the statement is its command text) and the Oracle query (its SQL
 // text); both run the statement the same way here, on every engine.
 
-#include "db/Field.h"
-#include "db/MemTable.h"
-#include "framework/services/VXLinguas.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <cstddef>
 #include <functional>

@@ -14,8 +14,8 @@
 // otherwise the current row's first and second fields). The rules of those
 // steps are in RegrasDialogoPesquisa.h.
 
-#include "db/Field.h"
-#include "framework/search/TiposPesquisa.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/search/TiposPesquisa.h"
 
 #include <functional>
 #include <memory>

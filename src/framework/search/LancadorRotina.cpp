@@ -1,4 +1,4 @@
-#include "framework/search/LancadorRotina.h"
+#include "vxframework/search/LancadorRotina.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -4,7 +4,7 @@
 // environment of TComandoRotina (the password in the environment, never in
 // the arguments), without a shell and without waiting for it to end.
 
-#include "framework/services/ContextoRotina.h"
+#include "vxframework/services/ContextoRotina.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "framework/search/Pesquisar.h"
+#include "vxframework/search/Pesquisar.h"
 
-#include "db/Query.h"
-#include "framework/services/VXFormatacao.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <algorithm>
 #include <cstdio>

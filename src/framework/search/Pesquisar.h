@@ -34,14 +34,14 @@
 // The login (user, database password, server, schema owner) comes from the
 // routine's context (TContextoRotina), which read it from the command line.
 
-#include "db/Field.h"
-#include "framework/search/DataSetPesquisa.h"
-#include "framework/search/DialogoPesquisa.h"
-#include "framework/search/LancadorRotina.h"
-#include "framework/search/TiposPesquisa.h"
-#include "framework/services/ContextoRotina.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/search/DataSetPesquisa.h"
+#include "vxframework/search/DialogoPesquisa.h"
+#include "vxframework/search/LancadorRotina.h"
+#include "vxframework/search/TiposPesquisa.h"
+#include "vxframework/services/ContextoRotina.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <cstdint>
 #include <functional>

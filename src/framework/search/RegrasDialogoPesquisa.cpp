@@ -1,7 +1,7 @@
-#include "framework/search/RegrasDialogoPesquisa.h"
+#include "vxframework/search/RegrasDialogoPesquisa.h"
 
-#include "framework/search/DataSetPesquisa.h"
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/search/DataSetPesquisa.h"
 
 #include <algorithm>
 #include <variant>

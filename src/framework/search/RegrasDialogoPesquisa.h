@@ -4,7 +4,7 @@
 // editor a variant's type chooses, the checks before a search, and what
 // confirming picks (with its limit). The widget calls these.
 
-#include "framework/search/TiposPesquisa.h"
+#include "vxframework/search/TiposPesquisa.h"
 
 #include <cstddef>
 #include <optional>

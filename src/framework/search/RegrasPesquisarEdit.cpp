@@ -1,8 +1,8 @@
-#include "framework/search/RegrasPesquisarEdit.h"
+#include "vxframework/search/RegrasPesquisarEdit.h"
 
-#include "framework/search/Pesquisar.h"
-#include "framework/services/VXFormatacao.h"
-#include "platform/Text.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/search/Pesquisar.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 // of a whole-number edit, its value, and where its label, button and
 // description field are placed. The widget calls these.
 
-#include "framework/search/TiposPesquisa.h"
+#include "vxframework/search/TiposPesquisa.h"
 
 #include <cstddef>
 #include <cstdint>

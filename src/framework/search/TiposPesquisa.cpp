@@ -1,4 +1,4 @@
-#include "framework/search/TiposPesquisa.h"
+#include "vxframework/search/TiposPesquisa.h"
 
 #include <stdexcept>
 

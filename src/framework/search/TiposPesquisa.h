@@ -4,7 +4,7 @@
 // types a search variant can carry, the variants (TIndice, TIndiceCompleto)
 // and the picked rows (TSelecionados).
 
-#include "db/Field.h"
+#include "vxframework/db/Field.h"
 
 #include <cstddef>
 #include <string>

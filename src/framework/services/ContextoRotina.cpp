@@ -1,9 +1,9 @@
-#include "framework/services/ContextoRotina.h"
+#include "vxframework/services/ContextoRotina.h"
 
-#include "db/DatabaseError.h"
-#include "db/Dialect.h"
-#include "db/Query.h"
-#include "platform/Text.h"
+#include "vxframework/db/DatabaseError.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/platform/Text.h"
 
 #include <algorithm>
 #include <climits>

@@ -30,11 +30,11 @@
 // the command line and environment of another routine in that form. The
 // password never appears in an error text or a warning.
 
-#include "db/Session.h"
-#include "framework/dbmodule/DmLogin.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/MensagemTraduzivel.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/dbmodule/DmLogin.h"
+#include "vxframework/platform/MensagemTraduzivel.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <functional>
 #include <iosfwd>

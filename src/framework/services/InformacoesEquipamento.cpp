@@ -1,4 +1,4 @@
-#include "framework/services/InformacoesEquipamento.h"
+#include "vxframework/services/InformacoesEquipamento.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

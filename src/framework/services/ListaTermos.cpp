@@ -1,7 +1,7 @@
-#include "framework/services/ListaTermos.h"
+#include "vxframework/services/ListaTermos.h"
 
-#include "framework/services/VXFormatacao.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,8 +1,8 @@
-#include "framework/services/LogInformacoesEquipamento.h"
+#include "vxframework/services/LogInformacoesEquipamento.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "db/Transaction.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/Transaction.h"
 
 #include <condition_variable>
 #include <exception>

@@ -7,9 +7,9 @@
 // start does not wait for it. Nothing it meets is reported: the log is not
 // worth an error in the routine.
 
-#include "db/Dialect.h"
-#include "db/Session.h"
-#include "framework/services/InformacoesEquipamento.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/services/InformacoesEquipamento.h"
 
 #include <chrono>
 #include <functional>

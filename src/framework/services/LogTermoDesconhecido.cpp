@@ -1,7 +1,7 @@
-#include "framework/services/LogTermoDesconhecido.h"
+#include "vxframework/services/LogTermoDesconhecido.h"
 
-#include "framework/services/VXFormatacao.h"
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <fmt/format.h>
 

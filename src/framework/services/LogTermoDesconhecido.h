@@ -4,7 +4,7 @@
 // entries ready to be completed by a translator and copied into the list
 // (lmTranslation), or one dated line per text (lmDebugMode).
 
-#include "platform/Clock.h"
+#include "vxframework/platform/Clock.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "framework/services/Tracer.h"
+#include "vxframework/services/Tracer.h"
 
-#include "platform/TextFile.h"
+#include "vxframework/platform/TextFile.h"
 
 #include <fmt/format.h>
 

@@ -3,8 +3,8 @@
 // Timing trace of the named steps of a process: how often each step started,
 // how long it took in total, and a plain-text report of both.
 
-#include "platform/Clock.h"
-#include "platform/DateTime.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "framework/services/VXComponentes.h"
+#include "vxframework/services/VXComponentes.h"
 
-#include "framework/services/VXFormatacao.h"
+#include "vxframework/services/VXFormatacao.h"
 
 namespace vx::framework {
 

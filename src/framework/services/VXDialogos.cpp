@@ -1,6 +1,6 @@
-#include "framework/services/VXDialogos.h"
+#include "vxframework/services/VXDialogos.h"
 
-#include "framework/services/VXComponentes.h"
+#include "vxframework/services/VXComponentes.h"
 
 #include <filesystem>
 #include <mutex>

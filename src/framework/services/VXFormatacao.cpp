@@ -1,4 +1,4 @@
-#include "framework/services/VXFormatacao.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <fmt/format.h>
 #include <locale.h>

@@ -5,7 +5,7 @@
 // process-wide regional formats (short date, decimal and thousands
 // separators) that the routine framework uses.
 
-#include "platform/DateTime.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "framework/services/VXLinguas.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <algorithm>
 #include <array>

@@ -10,13 +10,13 @@
 // Portuguese of Brazil, "PT-BR", is the source language: with it nothing is
 // translated and no list is read. Used from the user-interface thread only.
 
-#include "framework/services/ListaTermos.h"
-#include "framework/services/LogTermoDesconhecido.h"
-#include "framework/services/VXComponentes.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXFormatacao.h"
-#include "platform/Clock.h"
-#include "platform/DateTime.h"
+#include "vxframework/platform/Clock.h"
+#include "vxframework/platform/DateTime.h"
+#include "vxframework/services/ListaTermos.h"
+#include "vxframework/services/LogTermoDesconhecido.h"
+#include "vxframework/services/VXComponentes.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXFormatacao.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,15 +1,15 @@
 // TVXFerramentas: the routine's context, the sessions and ExecutarSQL.
 
-#include "framework/toolkit/VXFerramentas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "db/SqliteFuncoes.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentasInterno.h"
-#include "framework/toolkit/VXFerramentasSql.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/SqliteFuncoes.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentasInterno.h"
+#include "vxframework/toolkit/VXFerramentasSql.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -11,8 +11,8 @@
 // The statements are the ERP's Oracle texts; PostgreSQL and SQLite run their
 // equivalents (see VXFerramentasSql.h, which builds every text).
 
-#include "db/Field.h"
-#include "platform/DateTime.h"
+#include "vxframework/db/Field.h"
+#include "vxframework/platform/DateTime.h"
 
 #include <cstdint>
 #include <map>

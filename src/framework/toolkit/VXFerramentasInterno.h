@@ -2,9 +2,9 @@
 
 // Shared by the toolkit's files; not part of its interface.
 
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
 
 #include <string>
 #include <utility>

@@ -1,14 +1,14 @@
 // TVXFerramentas: sequential numbers, sequences, one-value queries and row
 // locks, on the second session.
 
-#include "db/Query.h"
-#include "db/Savepoint.h"
-#include "db/Session.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "framework/toolkit/VXFerramentasInterno.h"
-#include "framework/toolkit/VXFerramentasSql.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Savepoint.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
+#include "vxframework/toolkit/VXFerramentasInterno.h"
+#include "vxframework/toolkit/VXFerramentasSql.h"
 
 #include <optional>
 #include <stdexcept>

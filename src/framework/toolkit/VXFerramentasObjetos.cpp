@@ -1,12 +1,12 @@
 // TVXFerramentas: database object tests, the server's clock, counting and
 // sequences.
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "framework/toolkit/VXFerramentasInterno.h"
-#include "framework/toolkit/VXFerramentasSql.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/toolkit/VXFerramentas.h"
+#include "vxframework/toolkit/VXFerramentasInterno.h"
+#include "vxframework/toolkit/VXFerramentasSql.h"
 
 #include <fmt/format.h>
 

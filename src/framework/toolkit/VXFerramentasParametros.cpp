@@ -1,14 +1,14 @@
 // TVXFerramentas: the branch parameter cache.
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "db/SqliteFuncoes.h"
-#include "framework/services/VXFormatacao.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "framework/toolkit/VXFerramentasInterno.h"
-#include "framework/toolkit/VXFerramentasSql.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/db/SqliteFuncoes.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/services/VXFormatacao.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
+#include "vxframework/toolkit/VXFerramentasInterno.h"
+#include "vxframework/toolkit/VXFerramentasSql.h"
 
 #include <charconv>
 #include <stdexcept>

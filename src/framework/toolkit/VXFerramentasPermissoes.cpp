@@ -1,13 +1,13 @@
 // TVXFerramentas: the user's permissions, per routine (VXROTINAI,
 // VXCONTROI, VXCONTRO) and per kind of data (VXLIB).
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "framework/toolkit/VXFerramentasInterno.h"
-#include "framework/toolkit/VXFerramentasSql.h"
-#include "platform/Text.h"
+#include "vxframework/db/Query.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
+#include "vxframework/toolkit/VXFerramentasInterno.h"
+#include "vxframework/toolkit/VXFerramentasSql.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,8 +7,8 @@
 // the Oracle text cannot run there. Every function returns the statement's
 // lines, which a Query sends joined with line breaks, unless it says otherwise.
 
-#include "db/Dialect.h"
-#include "framework/toolkit/VXFerramentas.h"
+#include "vxframework/db/Dialect.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <string>
 #include <string_view>

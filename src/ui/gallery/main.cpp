@@ -8,10 +8,10 @@
 //
 //   vx-ui-gallery [--list] [NAME...]
 
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
 #include "ui/DialogosQt.h"
 #include "ui/TextoQt.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

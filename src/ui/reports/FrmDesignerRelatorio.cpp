@@ -1,11 +1,11 @@
 #include "ui/reports/FrmDesignerRelatorio.h"
 
-#include "framework/reports/FonteScriptRelatorio.h"
-#include "framework/reports/FuncoesRelatorio.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/ScriptLayout.h"
-#include "framework/services/VXLinguas.h"
 #include "ui/reports/TraducaoMotorRelatorio.h"
+#include "vxframework/reports/FonteScriptRelatorio.h"
+#include "vxframework/reports/FuncoesRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/ScriptLayout.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertySet>

@@ -12,7 +12,7 @@
 // program that only wants to show it (a picture of it, say) makes the
 // window itself and calls show().
 
-#include "framework/reports/Relatorio.h"
+#include "vxframework/reports/Relatorio.h"
 
 #include <QDialog>
 #include <QDomDocument>

@@ -1,9 +1,9 @@
 #include "ui/reports/FrmPreviewRelatorio.h"
 
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXLinguas.h"
 #include "ui/TextoQt.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <KReport3/KReportRenderObjects>
 #include <KReport3/KReportView>

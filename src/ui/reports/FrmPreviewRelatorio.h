@@ -10,7 +10,7 @@
 // renderer moves what it draws), and the preview then shows a new
 // rendering of its own.
 
-#include "framework/reports/Relatorio.h"
+#include "vxframework/reports/Relatorio.h"
 
 #include <QDialog>
 #include <QPrinter>

@@ -15,7 +15,7 @@
 
 // moc does not parse the C++20 library headers these reach.
 #ifndef Q_MOC_RUN
-#include "framework/reports/Relatorio.h"
+#include "vxframework/reports/Relatorio.h"
 #endif
 
 #include <QDialog>

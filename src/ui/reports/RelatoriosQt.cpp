@@ -1,9 +1,9 @@
 #include "ui/reports/RelatoriosQt.h"
 
-#include "framework/reports/Relatorio.h"
 #include "ui/reports/FrmDesignerRelatorio.h"
 #include "ui/reports/FrmPreviewRelatorio.h"
 #include "ui/reports/FrmRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
 
 #include <QPointer>
 

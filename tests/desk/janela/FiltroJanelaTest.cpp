@@ -9,11 +9,11 @@
 #include "JanelaDesk.h"
 #include "JanelaFixture.h"
 #include "ModeloTabela.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
 #include "ui/FrmPesquisar.h"
 #include "ui/GradePesquisa.h"
 #include "ui/PesquisarEditButton.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,11 +8,11 @@
 #include "JanelaDesk.h"
 #include "JanelaFixture.h"
 #include "VersaoDesk.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/TextFile.h"
 #include "ui/FrmPesquisar.h"
 #include "ui/PesquisarEditButton.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QAbstractButton>
 #include <QApplication>

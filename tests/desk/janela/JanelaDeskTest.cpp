@@ -8,15 +8,15 @@
 #include "JanelaFixture.h"
 #include "ModeloTabela.h"
 #include "RespostaIndentada.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/TextFile.h"
 #include "ui/FrmPesquisar.h"
 #include "ui/GradePesquisa.h"
 #include "ui/PesquisarEditButton.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 
 #include "DeskFixture.h"
 #include "JanelaDesk.h"
-#include "framework/services/VXDialogos.h"
 #include "ui/FrmPesquisar.h"
+#include "vxframework/services/VXDialogos.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,10 +10,10 @@
 #include "ModeloTabela.h"
 #include "RespostaIndentada.h"
 #include "VisorResposta.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "platform/TextFile.h"
 #include "ui/PesquisarEditButton.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <QApplication>
 #include <QDateEdit>

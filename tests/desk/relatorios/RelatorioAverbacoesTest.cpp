@@ -9,13 +9,13 @@
 #include "RelatorioAverbacoes.h"
 #include "TipoEnvioDesk.h"
 #include "VersaoDesk.h"
-#include "framework/reports/FuncoesRelatorio.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/toolkit/VXFerramentas.h"
-#include "platform/TextFile.h"
 #include "support/Arquivos.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/reports/FuncoesRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <fmt/format.h>
 

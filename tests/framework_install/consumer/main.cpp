@@ -5,14 +5,14 @@
 //
 // Prints "rows=<n>", "name=<text>" and "words=<amount in words>".
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "framework/utils/Extenso.h"
-
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+
+#include <vxframework/db/Query.h>
+#include <vxframework/db/Session.h>
+#include <vxframework/utils/Extenso.h>
 
 int main(int argc, char** argv) {
   if (argc != 3) {

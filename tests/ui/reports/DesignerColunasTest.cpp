@@ -6,13 +6,13 @@
 
 #include "ui/reports/FrmDesignerRelatorio.h"
 
-#include "db/MemTable.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
 #include "framework_reports/EmissaoFixture.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertyListData>

@@ -6,9 +6,9 @@
 
 #include "ui/reports/FrmDesignerRelatorio.h"
 
-#include "framework/reports/ScriptLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
+#include "vxframework/reports/ScriptLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertySet>

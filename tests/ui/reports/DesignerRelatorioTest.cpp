@@ -6,20 +6,20 @@
 
 #include "ui/reports/FrmDesignerRelatorio.h"
 
-#include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/FuncoesRelatorio.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/reports/ScriptLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "framework_reports/EmissaoFixture.h"
 #include "support/Arquivos.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/reports/FuncoesRelatorio.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/reports/ScriptLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertySet>

@@ -5,20 +5,20 @@
 
 #include "ui/reports/FrmRelatorio.h"
 
-#include "db/MemTable.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "framework_reports/EmissaoFixture.h"
 #include "framework_reports/LayoutTeste.h"
-#include "platform/TextFile.h"
 #include "support/Arquivos.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 #include "ui/TextoQt.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/platform/TextFile.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <QAbstractButton>
 #include <QApplication>

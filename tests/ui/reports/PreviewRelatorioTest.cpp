@@ -4,17 +4,17 @@
 // printer device with the system's print dialog answered or cancelled.
 // Printers are PDF printers whose files pdftotext reads back.
 
-#include "db/MemTable.h"
-#include "db/Session.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "framework_reports/LayoutTeste.h"
 #include "support/AtendenteModal.h"
 #include "support/TestDatabase.h"
 #include "ui/reports/FrmPreviewRelatorio.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <KReport3/KReportRenderObjects>
 

@@ -5,9 +5,9 @@
 
 #include "ui/reports/TraducaoMotorRelatorio.h"
 
-#include "framework/services/VXDialogos.h"
-#include "framework/services/VXLinguas.h"
 #include "ui/reports/FrmDesignerRelatorio.h"
+#include "vxframework/services/VXDialogos.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertySet>

@@ -13,8 +13,8 @@
 // output. Run it on a display or under Xvfb (xvfb-run -a vx-designer-tela
 // OUT.png); the offscreen platform works as well.
 
-#include "framework/services/VXLinguas.h"
 #include "ui/reports/FrmDesignerRelatorio.h"
+#include "vxframework/services/VXLinguas.h"
 
 #include <KPropertyCore3/KProperty>
 #include <KPropertyCore3/KPropertySet>

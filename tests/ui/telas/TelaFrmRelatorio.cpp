@@ -7,8 +7,8 @@
 // With OUT.png the dialog is pictured once it has settled and the program
 // ends; without it the dialog stays until one of its buttons closes it.
 
-#include "framework/reports/Relatorio.h"
 #include "ui/reports/FrmRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
 
 #include <QApplication>
 #include <QPixmap>

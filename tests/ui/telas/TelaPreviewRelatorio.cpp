@@ -9,13 +9,13 @@
 // platform works as well. The report functions need a session: a SQLite
 // database of its own is made in a temporary folder.
 
-#include "db/MemTable.h"
-#include "db/Session.h"
-#include "framework/reports/MotorRelatorio.h"
-#include "framework/reports/Relatorio.h"
-#include "framework/reports/RelatorioDeLayout.h"
-#include "framework/toolkit/VXFerramentas.h"
 #include "ui/reports/FrmPreviewRelatorio.h"
+#include "vxframework/db/MemTable.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/reports/MotorRelatorio.h"
+#include "vxframework/reports/Relatorio.h"
+#include "vxframework/reports/RelatorioDeLayout.h"
+#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <QApplication>
 #include <QLocale>

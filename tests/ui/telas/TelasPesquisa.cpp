@@ -11,13 +11,13 @@
 // multi-selection and two rows ticked, the analysis filter row, and a form
 // with a search edit showing "MULTIPLOS".
 
-#include "db/Session.h"
 #include "erp-sample/RoutineSchema.h"
-#include "framework/search/DataSetPesquisa.h"
-#include "framework/search/Pesquisar.h"
 #include "ui/FrmPesquisar.h"
 #include "ui/GradePesquisa.h"
 #include "ui/PesquisarEditButton.h"
+#include "vxframework/db/Session.h"
+#include "vxframework/search/DataSetPesquisa.h"
+#include "vxframework/search/Pesquisar.h"
 
 #include <QApplication>
 #include <QCheckBox>
