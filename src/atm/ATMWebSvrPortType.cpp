@@ -346,31 +346,17 @@ class TSoapAnswer {
   pugi::xml_node FResponse;
 };
 
+// The value between its tags, refused when it is no UTF-8 text of characters
+// XML admits.
 void AppendEscaped(std::string& out, std::string_view name, std::string_view value) {
-  std::size_t pos = 0;
-  while (pos < value.size()) {
-    const auto c = static_cast<unsigned char>(value[pos]);
-    std::size_t len = 1;
-    char32_t cp = c;
-    if (c >= 0x80) {
-      len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-      bool valid = len != 0 && pos + len <= value.size();
-      if (valid) {
-        cp = c & (0x7F >> len);
-        for (std::size_t i = 1; i < len; ++i) {
-          const auto b = static_cast<unsigned char>(value[pos + i]);
-          valid = valid && (b & 0xC0) == 0x80;
-          cp = (cp << 6) | (b & 0x3F);
-        }
-        constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && cp >= kMinimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-      }
-      if (!valid) {
-        throw EATMRequisicaoInvalida("O parâmetro " + std::string(name) +
-                                     " não é texto UTF-8 válido (posição " + std::to_string(pos) +
-                                     ")");
-      }
+  for (std::size_t pos = 0; pos < value.size();) {
+    const std::size_t len = Utf8CharacterSize(value, pos);
+    if (len == 1 && static_cast<unsigned char>(value[pos]) >= 0x80) {
+      throw EATMRequisicaoInvalida("O parâmetro " + std::string(name) +
+                                   " não é texto UTF-8 válido (posição " + std::to_string(pos) +
+                                   ")");
     }
+    const char32_t cp = Utf8CodePoint(value.substr(pos, len));
     const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                          (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
     if (!allowed) {
@@ -378,24 +364,9 @@ void AppendEscaped(std::string& out, std::string_view name, std::string_view val
                                    " contém um caractere que o XML não admite (posição " +
                                    std::to_string(pos) + ")");
     }
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\r':
-        out += "&#13;";  // kept as is: a bare CR would reach the service as LF
-        break;
-      default:
-        out.append(value.substr(pos, len));
-    }
     pos += len;
   }
+  AppendXmlEscaped(out, value);
 }
 
 // The port type bound to a client; owns the client when the factory made it.

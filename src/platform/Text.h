@@ -14,6 +14,14 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // Without the blanks, tabs, CRs and LFs at both ends.
 std::string_view TrimBlanks(std::string_view text);
 
+// XML's five special characters (& < > " ') as entities and CR as "&#13;"
+// (a parser would read a bare CR as LF): a text fit to stand between tags and
+// inside an attribute in either quote (where XML reads tabs and line feeds as
+// blanks). Other bytes pass as they are; checking that they are characters
+// XML admits is the caller's business.
+void AppendXmlEscaped(std::string& out, std::string_view text);
+std::string XmlEscaped(std::string_view text);
+
 // UTF-8 counting and cutting. A character is one well-formed UTF-8 sequence
 // (at most U+10FFFF, no surrogates, no overlong forms); any other byte counts
 // as one character of its own, so a cut never splits a sequence and every

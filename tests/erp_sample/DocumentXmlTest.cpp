@@ -5,6 +5,7 @@
 #include "ErpSampleTestSupport.h"
 #include "erp-sample/SampleCatalog.h"
 #include "erp-sample/XmlWriter.h"
+#include "vxframework/platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -284,7 +285,7 @@ TEST_P(DocumentXmlTest, AccentsAndAmpersandsSurviveTheDatabase) {
 VX_INSTANTIATE_ENGINE_TESTS(DocumentXmlTest);
 
 TEST(XmlWriterTest, EscapesTextAndAttributesAndChecksNesting) {
-  EXPECT_EQ(sample::XmlWriter::Escape("Pão & <café> \"já\" 'é'"),
+  EXPECT_EQ(XmlEscaped("Pão & <café> \"já\" 'é'"),
             "Pão &amp; &lt;café&gt; &quot;já&quot; &apos;é&apos;");
   sample::XmlWriter writer;
   writer.Open("a", {{"x", "1 & 2"}});

@@ -3,6 +3,7 @@
 #include "vxframework/platform/Text.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <string>
@@ -115,6 +116,45 @@ TEST(Utf8Text, EveryLimitGivesTheLongestWholePrefix) {
     const std::string corte = Utf8TruncateChars(kMisto, limite);
     EXPECT_EQ(Utf8Length(corte), std::min(limite, total));
     EXPECT_EQ(Utf8Length(corte) + Utf8Length(kMisto.substr(corte.size())), total);
+  }
+}
+
+// What a parser reads back between tags and inside an attribute in either
+// quote is the text as given (the five special characters, a CR that would
+// otherwise come back as LF, UTF-8), but for the blanks XML makes of tabs and
+// line feeds in an attribute.
+TEST(XmlText, EscapedTextReadsBackAsGivenBetweenTagsAndInAttributes) {
+  struct Caso {
+    std::string_view texto;
+    std::string_view escrito;
+  };
+  for (const Caso& caso : std::vector<Caso>{
+           {"", ""},
+           {"Pão & <café> \"já\" 'é'", "Pão &amp; &lt;café&gt; &quot;já&quot; &apos;é&apos;"},
+           {"linha 1\r\nlinha 2\r", "linha 1&#13;\nlinha 2&#13;"},
+           {"&amp; já escapado", "&amp;amp; já escapado"},
+           {"]]>", "]]&gt;"},
+           {"\t\n", "\t\n"},
+       }) {
+    EXPECT_EQ(XmlEscaped(caso.texto), caso.escrito) << caso.texto;
+    std::string junto = "<";
+    AppendXmlEscaped(junto, caso.texto);
+    EXPECT_EQ(junto, "<" + std::string(caso.escrito)) << "appends after what is there";
+
+    const std::string escrito = XmlEscaped(caso.texto);
+    const std::string documento =
+        "<a x=\"" + escrito + "\" y='" + escrito + "'>" + escrito + "</a>";
+    pugi::xml_document lido;
+    ASSERT_TRUE(lido.load_string(documento.c_str(), pugi::parse_default | pugi::parse_eol))
+        << documento;
+    const pugi::xml_node a = lido.child("a");
+    EXPECT_EQ(std::string(a.text().get()), caso.texto);
+    // In an attribute a parser reads a tab or a line feed as a blank.
+    std::string atributo(caso.texto);
+    std::replace(atributo.begin(), atributo.end(), '\t', ' ');
+    std::replace(atributo.begin(), atributo.end(), '\n', ' ');
+    EXPECT_EQ(std::string(a.attribute("x").value()), atributo);
+    EXPECT_EQ(std::string(a.attribute("y").value()), atributo);
   }
 }
 

@@ -31,30 +31,6 @@ std::string Trim(std::string_view text) {
   return std::string(TrimBlanks(text));
 }
 
-std::string Escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string_view LocalName(const pugi::xml_node& node) {
   std::string_view n(node.name());
   const auto colon = n.find(':');
@@ -154,7 +130,7 @@ class Xml {
   }
   Xml& Leaf(std::string_view name, std::string_view text) {
     Open(name);
-    FOut += Escape(text);
+    FOut += XmlEscaped(text);
     return Close(name);
   }
   const std::string& Str() const { return FOut; }
@@ -184,7 +160,7 @@ std::string FaultEnvelope(std::string_view code, std::string_view text) {
       "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:";
   out += code;
   out += "</faultcode><faultstring>";
-  out += Escape(text);
+  out += XmlEscaped(text);
   out += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
   return out;
 }
@@ -639,7 +615,7 @@ std::string WsdlDocument(const std::string& endpoint) {
   out +=
       "</binding>\n<service name=\"ATMWebSvr\"><port name=\"ATMWebSvrPort\" "
       "binding=\"tns:ATMWebSvrBinding\"><soap:address location=\"" +
-      Escape(endpoint) + "\"/></port></service>\n</definitions>\n";
+      XmlEscaped(endpoint) + "\"/></port></service>\n</definitions>\n";
   return out;
 }
 

@@ -1,37 +1,12 @@
 #include "erp-sample/XmlWriter.h"
 
+#include "vxframework/platform/Text.h"
+
 #include <stdexcept>
 
 namespace vx::sample {
 
 XmlWriter::XmlWriter() : text_("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {}
-
-std::string XmlWriter::Escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 void XmlWriter::Open(std::string_view name, const Attributes& attributes) {
   text_ += '<';
@@ -40,7 +15,7 @@ void XmlWriter::Open(std::string_view name, const Attributes& attributes) {
     text_ += ' ';
     text_ += key;
     text_ += "=\"";
-    text_ += Escape(value);
+    text_ += XmlEscaped(value);
     text_ += '"';
   }
   text_ += '>';
@@ -51,7 +26,7 @@ void XmlWriter::Leaf(std::string_view name, std::string_view text) {
   text_ += '<';
   text_ += name;
   text_ += '>';
-  text_ += Escape(text);
+  text_ += XmlEscaped(text);
   text_ += "</";
   text_ += name;
   text_ += '>';

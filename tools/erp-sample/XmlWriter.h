@@ -22,8 +22,6 @@ class XmlWriter {
   // The document; throws std::logic_error when an element is still open.
   std::string Take();
 
-  static std::string Escape(std::string_view text);
-
  private:
   std::string text_;
   std::vector<std::string> open_;
