@@ -60,12 +60,16 @@ class CycleFixture : public EngineTest {
   }
 
   // The integration rows, pointing at the simulator.
-  void Configure() {
+  sample::IntegrationSettings Settings() const {
     sample::IntegrationSettings settings;
     settings.atmUrl = simulator_->WsdlUrl();
     settings.atmUser = "transportadora";
     settings.atmPassword = "senha";
     settings.interval = 1;
+    return settings;
+  }
+  void Configure() { Configure(Settings()); }
+  void Configure(const sample::IntegrationSettings& settings) {
     sample::ConfigureIntegration(*session, options_, settings);
   }
 

@@ -3,9 +3,7 @@
 // ERP's tables, on every engine. What it did is read back from the database
 // rows, the daily log, the enqueue trace, the exchange files and the
 // simulator's ledger.
-#include "atm-simulator/AtmSimulator.h"
-#include "erp-sample/ErpSample.h"
-#include "erp-sample/IntegrationSetup.h"
+#include "e2e/CycleFixture.h"
 #include "queue/AtemFilaModel.h"
 #include "queue/AtemFilaRepository.h"
 #include "support/ServiceProcess.h"
@@ -54,65 +52,34 @@ std::vector<std::string> CycleLines(bool withFilter) {
   return lines;
 }
 
-class EndToEnd : public test::EngineTest {
+class EndToEnd : public test::CycleFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    CycleFixture::SetUp();
+    options_ = sample::Options{};
+    options_.seed = 11;
+    options_.today = DateTime{};  // the local date now, as the database sees it
     spool_ = folder_.Path() / "spool";
     std::filesystem::create_directory(spool_);
     StartSimulator();
-    sample::CreateErpSchema(*session);
-    options_.seed = 11;
-    options_.today = DateTime{};  // the local date now, as the database sees it
-  }
-
-  void TearDown() override {
-    if (simulator_) {
-      simulator_->Stop();
-    }
-    EngineTest::TearDown();
-  }
-
-  void StartSimulator(std::chrono::milliseconds latency = std::chrono::milliseconds(0)) {
-    sim::SimulatorOptions simOptions;
-    simOptions.Latency = latency;
-    simulator_ = std::make_unique<sim::AtmSimulator>(simOptions);
-    simulator_->Start();
   }
 
   sample::Summary Generate(int count, double outsideShare = 0.0, double cancelledShare = 0.0) {
-    options_.count = count;
     options_.outsideShare = outsideShare;
     options_.cancelledShare = cancelledShare;
-    return sample::GenerateDocuments(*session, options_);
+    return CycleFixture::Generate(count);
   }
 
   void Configure(bool savedFilter = true) {
-    sample::IntegrationSettings settings;
-    settings.atmUrl = simulator_->WsdlUrl();
-    settings.atmUser = "transportadora";
+    sample::IntegrationSettings settings = Settings();
     settings.atmPassword = kSenhaAtm;
-    settings.interval = 1;
     settings.savedFilter = savedFilter;
-    sample::ConfigureIntegration(*session, options_, settings);
+    CycleFixture::Configure(settings);
     test::WriteSettingsFile(spool_, Server(), User(), Password());
   }
 
-  int RunOnce() {
-    std::string err;
-    const int status = test::RunService({"--spool", spool_.string(), "--once"}, {}, nullptr, &err);
-    lastStderr_ = err;
-    return status;
-  }
+  int RunOnce() { return CycleFixture::RunOnce(spool_); }
 
-  std::int64_t Scalar(const std::string& sql) {
-    db::Query q(*session);
-    q.SQL().Add(sql);
-    q.Open();
-    return q.FieldByName("N").AsInteger();
-  }
-
-  std::int64_t QueueSize() { return Scalar("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMFILA"); }
   std::int64_t LogRows(bool withError) {
     return Scalar(
         std::string("SELECT COUNT(*) AS N FROM VXINTEGRACAOATEMLOG WHERE CODERROATEM IS ") +
@@ -168,11 +135,7 @@ class EndToEnd : public test::EngineTest {
     return lines;
   }
 
-  test::TempFolder folder_;
   std::filesystem::path spool_;
-  std::unique_ptr<sim::AtmSimulator> simulator_;
-  sample::Options options_;
-  std::string lastStderr_;
 };
 
 VX_INSTANTIATE_ENGINE_TESTS(EndToEnd);
