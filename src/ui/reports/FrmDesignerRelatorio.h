@@ -12,7 +12,10 @@
 // program that only wants to show it (a picture of it, say) makes the
 // window itself and calls show().
 
+// moc does not parse the C++20 library headers these reach.
+#ifndef Q_MOC_RUN
 #include "vxframework/reports/Relatorio.h"
+#endif
 
 #include <QDialog>
 #include <QDomDocument>

@@ -10,7 +10,10 @@
 // renderer moves what it draws), and the preview then shows a new
 // rendering of its own.
 
+// moc does not parse the C++20 library headers these reach.
+#ifndef Q_MOC_RUN
 #include "vxframework/reports/Relatorio.h"
+#endif
 
 #include <QDialog>
 #include <QPrinter>
