@@ -5,13 +5,9 @@
 
 #include "RelatorioTeste.h"
 
-#include "erp-sample/RoutineSchema.h"
-#include "support/TestDatabase.h"
+#include "support/FerramentasFixture.h"
 #include "vxframework/db/MemTable.h"
 #include "vxframework/reports/MotorRelatorio.h"
-#include "vxframework/services/VXDialogos.h"
-#include "vxframework/services/VXLinguas.h"
-#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
 
@@ -26,26 +22,17 @@ namespace {
 using db::FieldType;
 using db::Value;
 
-class CamposRelatorioTest : public EngineTest {
+class CamposRelatorioTest : public FerramentasFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    FerramentasFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    sample::CreateRoutineTables(*session);
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+    ferramentas = NovasFerramentas(*session);
     ferramentas->SetCodMatricula(2);
-    ferramentas->SetVXLinguas(&linguas);
-  }
-  void TearDown() override {
-    ferramentas.reset();
-    EngineTest::TearDown();
   }
 
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
   std::vector<std::string> erros;
   TVigiaModal vigia;
 };

@@ -7,13 +7,9 @@
 // dialogs answer from a script; the report emission; and an option dialog
 // that answers from a list of actions.
 
-#include "erp-sample/RoutineSchema.h"
-#include "support/TestDatabase.h"
+#include "support/FerramentasFixture.h"
 #include "vxframework/db/MemTable.h"
 #include "vxframework/reports/Relatorio.h"
-#include "vxframework/services/VXDialogos.h"
-#include "vxframework/services/VXLinguas.h"
-#include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
 
@@ -55,35 +51,26 @@ inline db::MemTable Documentos(const std::vector<std::int64_t>& numeros) {
   return db::MemTable({{"DOC", db::FieldType::Integer}}, std::move(linhas));
 }
 
-class EmissaoFixture : public EngineTest {
+class EmissaoFixture : public FerramentasFixture {
  protected:
   static constexpr int kRotina = 1402;
 
   void SetUp() override {
-    EngineTest::SetUp();
+    FerramentasFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    char pasta[] = "/tmp/vx-emissao-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    raiz = pasta;
     spool = raiz + "/spool/";
     std::filesystem::create_directories(spool);
-    sample::CreateRoutineTables(*session);
     Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + raiz + "/' WHERE NOME = 'CON_DIRORVALIS'");
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+    ferramentas = NovasFerramentas(*session);
     ferramentas->SetCodRotina(kRotina);
     ferramentas->SetNomeExecutavel("vxatm");
-    ferramentas->SetDiretorioSpool(spool);
-    ferramentas->SetVXLinguas(&linguas);
     relatorio = std::make_unique<framework::TRelatorio>(*ferramentas);
   }
   void TearDown() override {
     relatorio.reset();
-    ferramentas.reset();
-    std::error_code ignorado;
-    std::filesystem::remove_all(raiz, ignorado);
-    EngineTest::TearDown();
+    FerramentasFixture::TearDown();
   }
 
   // The site's customised layout `nome` of the routine.
@@ -91,11 +78,7 @@ class EmissaoFixture : public EngineTest {
     return raiz + "/ETC/RELATORIOS/REL" + std::to_string(kRotina) + "-" + nome + ".kreport";
   }
 
-  std::string raiz;   // the ERP folder
-  std::string spool;  // ends in "/"
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
+  // raiz is the ERP folder, and spool, which ends in "/", lies in it.
   std::unique_ptr<framework::TRelatorio> relatorio;
 };
 

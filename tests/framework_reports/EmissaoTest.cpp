@@ -4,8 +4,8 @@
 // parameters and grants (user 2 in routine 1402 holds control 1, is denied
 // control 2 and has no grant of control 3).
 
-#include "erp-sample/RoutineSchema.h"
 #include "support/Arquivos.h"
+#include "support/FerramentasFixture.h"
 #include "support/TestDatabase.h"
 #include "vxframework/db/Session.h"
 #include "vxframework/platform/Clock.h"
@@ -140,29 +140,23 @@ class TDesignerEditor : public framework::TDesignerRelatorio {
   std::vector<std::string>& fAbertos;
 };
 
-class EmissaoRelatorioTest : public EngineTest {
+class EmissaoRelatorioTest : public FerramentasFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    FerramentasFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    sample::CreateRoutineTables(*session);
-    char pasta[] = "/tmp/vx-emissao-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    raiz = pasta;
     pastaErp = raiz + "/orvalis";
     spool = raiz + "/spool/";
     fs::create_directories(pastaErp);
     fs::create_directories(spool);
     // Without the trailing "/", which the path puts in.
     Exec("UPDATE VXPARAMFILIAL SET VALOR = '" + pastaErp + "' WHERE NOME = 'CON_DIRORVALIS'");
-    ferramentas = std::make_unique<framework::TVXFerramentas>(*session);
+    ferramentas = NovasFerramentas(*session);
     ferramentas->SetCodMatricula(2);
     ferramentas->SetCodRotina(1402);
     ferramentas->SetNomeExecutavel("vxatm");
-    ferramentas->SetDiretorioSpool(spool);
-    ferramentas->SetVXLinguas(&linguas);
     relatorio = std::make_unique<TRelatorio>(*ferramentas, relogio);
     relatorio->SetFabricaDialogo(
         [this] { return std::make_unique<TDialogoRoteiro>(registro, report); });
@@ -171,10 +165,7 @@ class EmissaoRelatorioTest : public EngineTest {
 
   void TearDown() override {
     relatorio.reset();
-    ferramentas.reset();
-    std::error_code ignorado;
-    fs::remove_all(raiz, ignorado);
-    EngineTest::TearDown();
+    FerramentasFixture::TearDown();
   }
 
   std::string Customizado() const { return pastaErp + "/ETC/RELATORIOS/REL1402-VENDAS.kreport"; }
@@ -196,13 +187,8 @@ class EmissaoRelatorioTest : public EngineTest {
     EXPECT_TRUE(fs::is_empty(spool)) << "a temporary copy of the layout was left behind";
   }
 
-  std::string raiz;
   std::string pastaErp;
-  std::string spool;
   ManualClock relogio{DateTime{2026, 12, 14, 9, 5, 7, 0}};
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
   std::unique_ptr<TRelatorio> relatorio;
   TRelatorioGravado report;
   TRegistroDialogo registro;

@@ -5,7 +5,7 @@
 
 #include "RelatorioTeste.h"
 
-#include "FerramentasFixture.h"
+#include "FerramentasRelatorioFixture.h"
 #include "erp-sample/RoutineSchema.h"
 #include "support/TestDatabase.h"
 #include "vxframework/db/MemTable.h"

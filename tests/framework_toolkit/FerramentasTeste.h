@@ -3,12 +3,9 @@
 // The toolkit on a fresh database of each engine with the stand-in ERP's
 // routine tables and sample rows, user 1 logged in, and scripted dialogs.
 
-#include "erp-sample/RoutineSchema.h"
-#include "support/TestDatabase.h"
+#include "support/FerramentasFixture.h"
 #include "vxframework/db/Query.h"
 #include "vxframework/db/Session.h"
-#include "vxframework/services/VXDialogos.h"
-#include "vxframework/services/VXLinguas.h"
 #include "vxframework/toolkit/VXFerramentas.h"
 
 #include <gtest/gtest.h>
@@ -21,34 +18,22 @@
 
 namespace vx::test {
 
-class FerramentasTeste : public EngineTest {
+class FerramentasTeste : public FerramentasFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    FerramentasFixture::SetUp();
     if (HasFatalFailure()) {
       return;
     }
-    sample::CreateRoutineTables(*session);
-    char pasta[] = "/tmp/vx-ferramentas-XXXXXX";
-    ASSERT_NE(::mkdtemp(pasta), nullptr);
-    spool = pasta;
     ferramentas = NovasFerramentas(*session);
   }
 
-  void TearDown() override {
-    ferramentas.reset();
-    std::error_code ignorado;
-    std::filesystem::remove_all(spool, ignorado);
-    EngineTest::TearDown();
-  }
-
+  // User 1, profile 7, in a program whose name carries no routine code.
   std::unique_ptr<framework::TVXFerramentas> NovasFerramentas(db::Session& sessao) {
-    auto nova = std::make_unique<framework::TVXFerramentas>(sessao);
+    auto nova = FerramentasFixture::NovasFerramentas(sessao);
     nova->SetCodMatricula(1);
     nova->SetCodPerfil(7);
-    nova->SetDiretorioSpool(spool);
-    nova->SetVXLinguas(&linguas);
-    nova->SetNomeExecutavel("vxrotina");  // carries no routine code
+    nova->SetNomeExecutavel("vxrotina");
     return nova;
   }
 
@@ -66,11 +51,6 @@ class FerramentasTeste : public EngineTest {
     const std::string nome = "N";
     return db::Field(nome, db::FieldType::Float, Valor(sql)).AsFloat();
   }
-
-  std::string spool;
-  framework::TDialogosRoteiro dialogos;
-  framework::TVXLinguas linguas{&dialogos};
-  std::unique_ptr<framework::TVXFerramentas> ferramentas;
 };
 
 }  // namespace vx::test

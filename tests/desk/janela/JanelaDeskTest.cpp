@@ -45,19 +45,8 @@
 namespace vx::test {
 namespace {
 
-class DeskJanela : public JanelaDeskFixture {
+class DeskJanela : public JanelaCicloFixture {
  protected:
-  void SetUp() override {
-    DeskFixture::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    StartSimulator(std::chrono::milliseconds(0), "transportadora;senha;ATM-1\n");
-    Generate(6);
-    Configure();
-    ASSERT_EQ(RunOnce(spool_), 0) << lastStderr_;
-  }
-
   // Opens the search dialog of a code field with its button and answers it
   // (see AtenderPesquisa).
   int Pesquisar(const char* campo, const std::function<void(ui::TfrmPesquisar&)>& acao) {

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -88,6 +90,22 @@ class JanelaDeskFixture : public DeskFixture {
 
   framework::TDialogosRoteiro dialogos_;
   std::unique_ptr<desk::TJanelaDesk> janela_;
+};
+
+// The window over the sample's documents once a cycle has run against a
+// simulator that knows the branch's AT&M account, so the log has rows.
+class JanelaCicloFixture : public JanelaDeskFixture {
+ protected:
+  void SetUp() override {
+    DeskFixture::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    StartSimulator(std::chrono::milliseconds(0), "transportadora;senha;ATM-1\n");
+    Generate(6);
+    Configure();
+    ASSERT_EQ(RunOnce(spool_), 0) << lastStderr_;
+  }
 };
 
 }  // namespace vx::test

@@ -40,19 +40,8 @@
 namespace vx::test {
 namespace {
 
-class DeskLogJanela : public JanelaDeskFixture {
+class DeskLogJanela : public JanelaCicloFixture {
  protected:
-  void SetUp() override {
-    DeskFixture::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    StartSimulator(std::chrono::milliseconds(0), "transportadora;senha;ATM-1\n");
-    Generate(6);
-    Configure();
-    ASSERT_EQ(RunOnce(spool_), 0) << lastStderr_;
-  }
-
   // A log row of an existing transaction, logged today.
   void Registrar(const std::string& numero, const std::string& tipo, int segundos) {
     const DateTime hoje = Desk(kEstagiario).FiltroLogPadrao().fim;
