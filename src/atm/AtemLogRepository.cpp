@@ -5,6 +5,7 @@
 #include "vxframework/db/Dialect.h"
 #include "vxframework/db/Query.h"
 #include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -13,17 +14,6 @@
 
 namespace vx {
 namespace {
-
-// Blanks and control characters at both ends removed.
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 std::size_t CharacterCount(std::string_view utf8) {
   std::size_t count = 0;
@@ -36,7 +26,7 @@ std::size_t CharacterCount(std::string_view utf8) {
 }
 
 bool ComErro(const TAtemLogModel& log) {
-  return !Trim(log.CodErroAtem()).empty();
+  return !TrimControls(log.CodErroAtem()).empty();
 }
 
 void VerificarTamanho(const char* coluna, const std::string& valor, std::size_t maximo) {

@@ -3,6 +3,7 @@
 #include "vxframework/db/Dialect.h"
 #include "vxframework/db/Query.h"
 #include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -11,16 +12,6 @@
 namespace vx {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -28,7 +19,7 @@ bool IsDigit(char c) {
 // A plain decimal number: optional sign, digits with an optional "." part,
 // optional exponent; blanks around it are allowed.
 double LerNumero(std::string_view texto) {
-  const std::string_view numero = Trim(texto);
+  const std::string_view numero = TrimControls(texto);
   std::size_t i = 0;
   if (i < numero.size() && (numero[i] == '+' || numero[i] == '-')) {
     ++i;

@@ -13,6 +13,9 @@ std::string AsciiUpper(std::string_view text);
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 // Without the blanks, tabs, CRs and LFs at both ends.
 std::string_view TrimBlanks(std::string_view text);
+// Without the blanks and control characters (every byte up to the blank) at
+// both ends, as the ERP trims what it stores.
+std::string_view TrimControls(std::string_view text);
 
 // XML's five special characters (& < > " ') as entities and CR as "&#13;"
 // (a parser would read a bare CR as LF): a text fit to stand between tags and

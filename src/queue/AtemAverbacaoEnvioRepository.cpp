@@ -3,6 +3,7 @@
 #include "vxframework/db/ClientDataSetOraQuery.h"
 #include "vxframework/db/Query.h"
 #include "vxframework/db/Session.h"
+#include "vxframework/platform/Text.h"
 
 #include <charconv>
 #include <cstdio>
@@ -18,19 +19,6 @@ namespace {
 
 const char* const kMultiplos = "MULTIPLOS";
 const char* const kTodasFiliais = "99";
-
-// Blanks and control characters around a text are trimmed away.
-std::string Aparar(std::string_view texto) {
-  std::size_t inicio = 0;
-  std::size_t fim = texto.size();
-  while (inicio < fim && static_cast<unsigned char>(texto[inicio]) <= ' ') {
-    ++inicio;
-  }
-  while (fim > inicio && static_cast<unsigned char>(texto[fim - 1]) <= ' ') {
-    --fim;
-  }
-  return std::string(texto.substr(inicio, fim - inicio));
-}
 
 std::vector<std::string> Separar(const std::string& lista) {
   std::vector<std::string> itens;
@@ -60,7 +48,7 @@ std::string EntreAspas(const std::vector<std::string>& codigos) {
 
 // A vehicle code: a whole number, blanks around it allowed.
 double CodigoNumerico(const std::string& item, const char* oque) {
-  const std::string codigo = Aparar(item);
+  const std::string codigo(TrimControls(item));
   constexpr std::size_t kMaximoDigitos = 15;  // exact as a double
   bool valido = !codigo.empty() && codigo.size() <= kMaximoDigitos;
   for (const char c : codigo) {
@@ -79,7 +67,7 @@ double CodigoNumerico(const std::string& item, const char* oque) {
 // always the decimal point, whatever the locale. A number that does not fit
 // a double is refused like a text that is not a number.
 double CfopNumerico(const std::string& item) {
-  const std::string codigo = Aparar(item);
+  const std::string codigo(TrimControls(item));
   std::size_t i = 0;
   const auto digitos = [&codigo, &i] {
     const std::size_t inicio = i;
@@ -124,7 +112,7 @@ double CfopNumerico(const std::string& item) {
 // Converter makes of it: quoted upper-case letter codes joined by ",".
 void ConferirListaDeCodigos(const std::string& lista) {
   for (const auto& item : Separar(lista)) {
-    const std::string codigo = Aparar(item);
+    const std::string codigo(TrimControls(item));
     bool valido = codigo.size() >= 3 && codigo.front() == '\'' && codigo.back() == '\'';
     for (std::size_t i = 1; valido && i + 1 < codigo.size(); ++i) {
       valido = codigo[i] >= 'A' && codigo[i] <= 'Z';
@@ -241,11 +229,11 @@ class Montador {
         cfops.emplace_back(CfopNumerico(item));
       }
     }
-    frete = Aparar(m.FreteDespacho());
+    frete = std::string(TrimControls(m.FreteDespacho()));
     if (!frete.empty()) {
       ConferirListaDeCodigos(frete);
     }
-    const std::string tipo = Aparar(m.TipoAvervacao());
+    const std::string tipo(TrimControls(m.TipoAvervacao()));
     if (tipo.empty()) {
       linhaTipo.clear();
     } else if (m.TipoAvervacao() == "'NF'") {

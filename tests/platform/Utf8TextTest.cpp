@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -116,6 +118,23 @@ TEST(Utf8Text, EveryLimitGivesTheLongestWholePrefix) {
     const std::string corte = Utf8TruncateChars(kMisto, limite);
     EXPECT_EQ(Utf8Length(corte), std::min(limite, total));
     EXPECT_EQ(Utf8Length(corte) + Utf8Length(kMisto.substr(corte.size())), total);
+  }
+}
+
+// Every byte up to the blank goes at both ends (NUL, tabs, line ends, other
+// control characters), nothing inside, and UTF-8 is never cut.
+TEST(TrimText, TrimControlsTakesBlanksAndControlCharactersAtBothEndsOnly) {
+  using namespace std::string_literals;
+  const std::vector<std::pair<std::string, std::string>> casos = {
+      {"", ""},
+      {" \t\r\n", ""},
+      {"\x01\x1F 123 \x7F", "123 \x7F"},
+      {"\0abc\0"s, "abc"},
+      {"  a  b  ", "a  b"},
+      {"\xC2\xA0é\xC2\xA0", "\xC2\xA0é\xC2\xA0"},  // a no-break space is no control
+  };
+  for (const auto& [texto, aparado] : casos) {
+    EXPECT_EQ(TrimControls(texto), aparado) << "[" << texto << "]";
   }
 }
 
