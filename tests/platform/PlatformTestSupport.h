@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vx::test {
 
@@ -86,6 +87,25 @@ inline std::string Visible(const std::string& bytes) {
     }
   }
   return out;
+}
+
+// UTF-16 bytes built by hand, independent of the code under test, without
+// and with their byte-order mark.
+inline std::string Utf16(std::u16string_view units, bool bigEndian) {
+  std::string out;
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+inline std::string Le(std::u16string_view units) {
+  return std::string("\xFF\xFE") + Utf16(units, false);
+}
+inline std::string Be(std::u16string_view units) {
+  return std::string("\xFE\xFF") + Utf16(units, true);
 }
 
 }  // namespace vx::test

@@ -12,29 +12,14 @@ namespace vx {
 namespace {
 
 using namespace std::string_literals;
+using test::Be;
+using test::Le;
 using test::ReadBytes;
 using test::ScopedEnv;
 using test::TempDir;
+using test::Utf16;
 using test::Visible;
 using test::WriteBytes;
-
-// UTF-16 bytes built by hand, independent of the code under test.
-std::string Utf16(std::u16string_view units, bool bigEndian) {
-  std::string out;
-  for (char16_t u : units) {
-    const char hi = static_cast<char>(u >> 8);
-    const char lo = static_cast<char>(u & 0xFF);
-    out += bigEndian ? hi : lo;
-    out += bigEndian ? lo : hi;
-  }
-  return out;
-}
-std::string Le(std::u16string_view units) {
-  return "\xFF\xFE"s + Utf16(units, false);
-}
-std::string Be(std::u16string_view units) {
-  return "\xFE\xFF"s + Utf16(units, true);
-}
 
 // ---------------------------------------------------------------- marks
 
