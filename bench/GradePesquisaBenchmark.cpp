@@ -1,12 +1,14 @@
 // The search dialog's grid over 100,000 found rows: reading them into the
-// search dataset once (the search itself, on SQLite), then what a view asks
-// of the model at random rows and for the window after a jump to the last
-// row, and a real QTableView painted after the jump (offscreen platform
-// unless QT_QPA_PLATFORM says otherwise). The rows stay in memory and are
-// read by position, so after the search there is nothing left to load.
+// search dataset once (the search itself, on SQLite), the grid's copy of
+// them (the dialog hands the model the rows as an in-memory table, the ticks
+// staying the dataset's), then what a view asks of the model at random rows
+// and for the window after a jump to the last row, and a real QTableView
+// painted after the jump (offscreen platform unless QT_QPA_PLATFORM says
+// otherwise). The rows are read by position, so after the copy there is
+// nothing left to load.
 
 #include "GradeComum.h"
-#include "ui/ModeloPesquisa.h"
+#include "ui/ModeloMemTable.h"
 #include "vxframework/db/Query.h"
 #include "vxframework/db/Session.h"
 #include "vxframework/search/DataSetPesquisa.h"
@@ -24,12 +26,15 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using vx::db::Session;
 using vx::framework::TDataSetPesquisa;
-using vx::ui::TModeloPesquisa;
+using vx::ui::TMarcasPesquisa;
+using vx::ui::TModeloMemTable;
 
 using vx::bench::kJanela;
 using vx::bench::PintarCelula;
@@ -96,9 +101,35 @@ void BM_PesquisaLe100kLinhas(benchmark::State& state) {
 }
 BENCHMARK(BM_PesquisaLe100kLinhas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The grid as the search dialog makes it: every column but SELECIONADO, and
+// the check column over the dataset's ticks.
+std::unique_ptr<TModeloMemTable> Grade() {
+  auto modelo = std::make_unique<TModeloMemTable>();
+  std::vector<TModeloMemTable::Coluna> colunas;
+  for (const auto& campo : Encontrados().Colunas()) {
+    if (!vx::db::SameName(campo.name, TDataSetPesquisa::kCampoSelecionado)) {
+      colunas.emplace_back(campo.name);
+    }
+  }
+  modelo->SetColunas(std::move(colunas));
+  modelo->SetColunaMarca(std::make_unique<TMarcasPesquisa>(&Encontrados()), "Sel.");
+  modelo->Carregar(Encontrados().ParaMemTable());
+  return modelo;
+}
+
+void BM_PesquisaCopiaParaAGrade(benchmark::State& state) {
+  auto modelo = Grade();
+  for (auto _ : state) {
+    modelo->Carregar(Encontrados().ParaMemTable());
+    benchmark::DoNotOptimize(modelo->rowCount());
+  }
+  state.counters["rows"] = kLinhas;
+}
+BENCHMARK(BM_PesquisaCopiaParaAGrade)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_PesquisaLinhasAleatorias(benchmark::State& state) {
-  TModeloPesquisa modelo;
-  modelo.Configurar(&Encontrados(), {}, true);
+  auto grade = Grade();
+  TModeloMemTable& modelo = *grade;
   std::mt19937 gerador(1);
   std::uniform_int_distribution<int> linha(0, modelo.rowCount() - 1);
   for (auto _ : state) {
@@ -111,19 +142,17 @@ void BM_PesquisaLinhasAleatorias(benchmark::State& state) {
 BENCHMARK(BM_PesquisaLinhasAleatorias)->Unit(benchmark::kMicrosecond);
 
 void BM_PesquisaJanelaAposSaltoAoFim(benchmark::State& state) {
-  TModeloPesquisa modelo;
-  modelo.Configurar(&Encontrados(), {}, true);
+  auto modelo = Grade();
   for (auto _ : state) {
-    vx::bench::PintarJanelaDoFim(modelo);
+    vx::bench::PintarJanelaDoFim(*modelo);
   }
   state.counters["window_rows"] = kJanela;
 }
 BENCHMARK(BM_PesquisaJanelaAposSaltoAoFim)->Unit(benchmark::kMicrosecond);
 
 void BM_PesquisaGradeRealSaltoAoFimEPintura(benchmark::State& state) {
-  TModeloPesquisa modelo;
-  modelo.Configurar(&Encontrados(), {}, true);
-  vx::bench::SaltarEPintarGrade(state, modelo);
+  auto modelo = Grade();
+  vx::bench::SaltarEPintarGrade(state, *modelo);
 }
 BENCHMARK(BM_PesquisaGradeRealSaltoAoFimEPintura)->Unit(benchmark::kMillisecond);
 

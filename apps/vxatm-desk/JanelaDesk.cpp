@@ -2,7 +2,6 @@
 
 #include "CamposDesk.h"
 #include "ControladorDesk.h"
-#include "ModeloTabela.h"
 #include "RelatorioAverbacoes.h"
 #include "TipoEnvioDesk.h"
 #include "VisorResposta.h"
@@ -37,9 +36,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace vx::desk {
 
@@ -81,7 +85,7 @@ std::string TipoTraduzido(TControladorDesk& controlador, const std::string& codi
 }
 
 // A kind column: the kind in words, its stored code in the tooltip.
-TModeloTabela::Coluna ColunaTipo(TControladorDesk& controlador, const QString& titulo) {
+ui::TModeloMemTable::Coluna ColunaTipo(TControladorDesk& controlador, const QString& titulo) {
   return {"TIPOENVIO", titulo,
           [&controlador](const QString& codigo) {
             return ParaQt(TipoTraduzido(controlador, DeQt(codigo), false));
@@ -114,6 +118,51 @@ QString DataHora(const DateTime& quando) {
       .arg(quando.hour, 2, 10, QLatin1Char('0'))
       .arg(quando.minute, 2, 10, QLatin1Char('0'))
       .arg(quando.second, 2, 10, QLatin1Char('0'));
+}
+
+// A value as the desk's grids keep it in text: a date in full (a date
+// column, named DT..., holds on SQLite its ISO text), a whole number without
+// decimals and any other with two, a text as it is, NULL empty.
+QString TextoDaCelula(const db::Value& valor, const db::MemTable::Column& coluna) {
+  const bool data = coluna.name.size() >= 2 && db::SameName(coluna.name.substr(0, 2), "DT");
+  if (data && std::holds_alternative<std::string>(valor)) {
+    try {
+      return DataHora(DateTime::ParseIso(std::get<std::string>(valor)));
+    } catch (const std::invalid_argument&) {
+      return ParaQt(std::get<std::string>(valor));
+    }
+  }
+  return std::visit(
+      [](const auto& v) -> QString {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return {};
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return ParaQt(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (std::floor(v) == v && std::fabs(v) < 1e15) {
+            return QString::number(static_cast<long long>(v));
+          }
+          return QString::number(v, 'f', 2);
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          return QString::number(static_cast<long long>(v));
+        } else {
+          return DataHora(v);
+        }
+      },
+      valor);
+}
+
+// A grid of the desk: its columns over the rows the controller hands over,
+// values in the desk's text (TextoDaCelula), every column to the left.
+ui::TModeloMemTable* ModeloDesk(std::vector<ui::TModeloMemTable::Coluna> colunas, QObject* pai) {
+  for (auto& coluna : colunas) {
+    coluna.alinhamento = Qt::AlignLeft | Qt::AlignVCenter;
+  }
+  auto* modelo = new ui::TModeloMemTable(pai);
+  modelo->SetTextoDoValor(TextoDaCelula);
+  modelo->SetColunas(std::move(colunas));
+  return modelo;
 }
 
 // How a code field of the filter page searches: its script (the statement
@@ -709,14 +758,14 @@ QWidget* TJanelaDesk::PaginaLog() {
   filtros->addWidget(pesquisar);
 
   // The captions are the form's to translate, once, as it does every text.
-  fmodeloLog = new TModeloTabela({{"DTLOG", S("Data")},
-                                  {"CODFILIAL", S("Filial")},
-                                  {"NUMTRANSVENDA", S("Transação")},
-                                  {"NUMNOTA", S("Nota")},
-                                  ColunaTipo(fcontrolador, S("Tipo de envio")),
-                                  {"CODERROATEM", S("Erro")},
-                                  {"DESCRICAOERROATEM", S("Descrição do erro")}},
-                                 this);
+  fmodeloLog = ModeloDesk({{"DTLOG", S("Data")},
+                           {"CODFILIAL", S("Filial")},
+                           {"NUMTRANSVENDA", S("Transação")},
+                           {"NUMNOTA", S("Nota")},
+                           ColunaTipo(fcontrolador, S("Tipo de envio")),
+                           {"CODERROATEM", S("Erro")},
+                           {"DESCRICAOERROATEM", S("Descrição do erro")}},
+                          this);
   fgradeLog = new QTableView;
   fgradeLog->setObjectName("gradeLog");
   fgradeLog->setModel(fmodeloLog);
@@ -890,10 +939,10 @@ void TJanelaDesk::PreencherSeguro() {
 QWidget* TJanelaDesk::PaginaFila() {
   auto* pagina = new QWidget;
   pagina->setObjectName("PaginaFila");
-  fmodeloFila = new TModeloTabela({{"DTINCLUSAO", S("Incluído em")},
-                                   {"NUMTRANSVENDA", S("Transação")},
-                                   ColunaTipo(fcontrolador, S("Tipo de envio"))},
-                                  this);
+  fmodeloFila = ModeloDesk({{"DTINCLUSAO", S("Incluído em")},
+                            {"NUMTRANSVENDA", S("Transação")},
+                            ColunaTipo(fcontrolador, S("Tipo de envio"))},
+                           this);
   fgradeFila = new QTableView;
   fgradeFila->setObjectName("gradeFila");
   fgradeFila->setModel(fmodeloFila);

@@ -7,6 +7,8 @@
 // dialogs. Widgets carry object names, so tests
 // and screenshots can find them.
 
+#include "ui/ModeloMemTable.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -38,7 +40,6 @@ class TPesquisarEditButton;
 namespace vx::desk {
 
 class TControladorDesk;
-class TModeloTabela;
 class TVisorResposta;
 struct TFiltroLog;
 
@@ -57,8 +58,8 @@ class TJanelaDesk : public QMainWindow {
   void SetEmissao(framework::TRelatorio* emissao) { femissao = emissao; }
 
   QTabWidget* Paginas() const { return fpaginas; }
-  TModeloTabela* ModeloLog() const { return fmodeloLog; }
-  TModeloTabela* ModeloFila() const { return fmodeloFila; }
+  ui::TModeloMemTable* ModeloLog() const { return fmodeloLog; }
+  ui::TModeloMemTable* ModeloFila() const { return fmodeloFila; }
 
  private:
   QWidget* PaginaConfiguracao();
@@ -148,13 +149,13 @@ class TJanelaDesk : public QMainWindow {
   ui::TPesquisarEditButton* fedFiliaisLog = nullptr;
   QComboBox* fcbLinhas = nullptr;
   QTableView* fgradeLog = nullptr;
-  TModeloTabela* fmodeloLog = nullptr;
+  ui::TModeloMemTable* fmodeloLog = nullptr;
   // What the grid holds: its rows, or that the filter was refused.
   QLabel* flbSituacaoLog = nullptr;
   TVisorResposta* fvisorResposta = nullptr;
 
   QTableView* fgradeFila = nullptr;
-  TModeloTabela* fmodeloFila = nullptr;
+  ui::TModeloMemTable* fmodeloFila = nullptr;
 };
 
 }  // namespace vx::desk

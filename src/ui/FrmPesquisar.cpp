@@ -4,7 +4,7 @@
 #include "ui/GradePesquisa.h"
 #include "ui/GuardaQt.h"
 #include "ui/ImpressaoGrade.h"
-#include "ui/ModeloPesquisa.h"
+#include "ui/ModeloMemTable.h"
 #include "ui/TextoQt.h"
 #include "vxframework/search/DataSetPesquisa.h"
 #include "vxframework/search/Pesquisar.h"
@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace vx::ui {
 
@@ -64,6 +66,18 @@ framework::TPesquisar& ExigirDono(framework::TPesquisar* dono) {
     throw std::invalid_argument(std::string(TMensagensDialogoPesquisa::kOwnerInvalido));
   }
   return *dono;
+}
+
+// The grid's columns as the component lists them; a column without a
+// caption shows under its field's name.
+std::vector<TModeloMemTable::Coluna> ColunasDaGrade(
+    const std::vector<framework::TColunaGrade>& colunas) {
+  std::vector<TModeloMemTable::Coluna> daGrade;
+  for (const framework::TColunaGrade& coluna : colunas) {
+    daGrade.emplace_back(coluna.FieldName, ParaQt(coluna.Caption), TModeloMemTable::Formato(),
+                         TModeloMemTable::Formato(), coluna.Width);
+  }
+  return daGrade;
 }
 
 QPushButton* NovoBotao(const char* nome, const QString& texto, QWidget* pai) {
@@ -176,7 +190,7 @@ void TfrmPesquisar::CriarControles() {
   connect(chkUtilizaRecursosGridteste, &QCheckBox::toggled, this,
           [this](bool ativo) { SetRecursosAnalise(ativo); });
 
-  modelo = new TModeloPesquisa(this);
+  modelo = new TModeloMemTable(this);
   filtro = new TFiltroColunas(this);
   filtro->setSourceModel(modelo);
   dbgLocal = new TGradePesquisa(this);
@@ -202,7 +216,8 @@ void TfrmPesquisar::CriarControles() {
         return;
       }
       if (dados_.ColunaSelecaoVisivel) {
-        modelo->AlternarMarca(filtro->mapToSource(indice).row());
+        const int linha = filtro->mapToSource(indice).row();
+        modelo->SetMarcada(linha, !modelo->Marcada(linha));
       }
       ConfirmarEscolha();
     });
@@ -293,9 +308,16 @@ void TfrmPesquisar::Preparar(const framework::TDadosDialogoPesquisa& dados) {
   cbxIndice->setCurrentIndex(-1);
   MudarIndice(-1);
 
-  modelo->Configurar(dados_.DataSet, dados_.Colunas, dados_.ColunaSelecaoVisivel);
+  modelo->SetColunas(ColunasDaGrade(dados_.Colunas));
+  if (dados_.ColunaSelecaoVisivel) {
+    modelo->SetColunaMarca(std::make_unique<TMarcasPesquisa>(dados_.DataSet),
+                           QString::fromUtf8(kCaptionSelecionado));
+  } else {
+    modelo->RemoverColunaMarca();
+  }
+  MostrarLinhas();
   for (int coluna = 0; coluna < modelo->columnCount(); ++coluna) {
-    dbgLocal->setColumnWidth(coluna, modelo->Larguras().value(coluna, 64));
+    dbgLocal->setColumnWidth(coluna, modelo->Largura(coluna));
   }
   // Typing in the grid looks in the first data column, never in "Sel.".
   dbgLocal->SetColunaBusca(dados_.ColunaSelecaoVisivel ? 1 : 0);
@@ -426,7 +448,7 @@ void TfrmPesquisar::Pesquisar() {
     } catch (const std::exception& e) {
       erro = e.what();
     }
-    modelo->Recarregar();
+    MostrarLinhas();
     AtualizarBotoes();
   }
   if (!erro.empty()) {
@@ -451,6 +473,26 @@ void TfrmPesquisar::Pesquisar() {
   }
 }
 
+void TfrmPesquisar::MostrarLinhas() {
+  framework::TDataSetPesquisa* dataSet = dados_.DataSet;
+  const bool aberto = dataSet != nullptr && dataSet->Active();
+  if (dados_.Colunas.empty()) {
+    // Every column of the result under its name, but the ticks' own.
+    std::vector<TModeloMemTable::Coluna> colunas;
+    if (aberto) {
+      for (const db::MemTable::Column& campo : dataSet->Colunas()) {
+        if (!db::SameName(campo.name, framework::TDataSetPesquisa::kCampoSelecionado)) {
+          colunas.emplace_back(campo.name, ParaQt(campo.name));
+        }
+      }
+    }
+    modelo->SetColunas(std::move(colunas));
+  }
+  // The grid reads a copy of the rows, row for row; the ticks stay the
+  // dataset's (TMarcasPesquisa).
+  modelo->Carregar(aberto ? dataSet->ParaMemTable() : nullptr);
+}
+
 void TfrmPesquisar::LinhaAtualMudou() {
   framework::TDataSetPesquisa* dataSet = dados_.DataSet;
   const QModelIndex atual = dbgLocal->currentIndex();
@@ -468,7 +510,8 @@ void TfrmPesquisar::AlternarMarcaAtual() {
   if (!dados_.ColunaSelecaoVisivel || !atual.isValid()) {
     return;
   }
-  modelo->AlternarMarca(filtro->mapToSource(atual).row());
+  const int linha = filtro->mapToSource(atual).row();
+  modelo->SetMarcada(linha, !modelo->Marcada(linha));
 }
 
 void TfrmPesquisar::ConfirmarPelaGrade() {
@@ -478,9 +521,7 @@ void TfrmPesquisar::ConfirmarPelaGrade() {
   }
   if (dados_.ColunaSelecaoVisivel) {
     const int linha = filtro->mapToSource(atual).row();
-    if (!modelo->Marcada(linha)) {
-      modelo->AlternarMarca(linha);
-    }
+    modelo->SetMarcada(linha, true);
   }
   ConfirmarEscolha();
 }

@@ -48,13 +48,15 @@ namespace vx::ui {
 class TFiltroColunas;
 class TGradePesquisa;
 class TLinhaFiltro;
-class TModeloPesquisa;
+class TModeloMemTable;
 
 class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
   Q_OBJECT
 
  public:
   static constexpr const char* kCaptionImpressao = "Relatório";
+  // The check column of multi-selection.
+  static constexpr const char* kCaptionSelecionado = "Sel.";
 
   // Throws std::invalid_argument "Sr. programador, Create do TfrmPesquisar
   // deve receber um TPesquisar como parâmetro." without a search component.
@@ -98,6 +100,9 @@ class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
   void CriarControles();
   void MudarIndice(int posicao);
   void AtualizarBotoes();
+  // The dataset's rows (and, without the component's columns, its columns)
+  // in the grid afresh.
+  void MostrarLinhas();
   void AlternarMarcaAtual();
   void ConfirmarPelaGrade();
   void LinhaAtualMudou();
@@ -135,7 +140,7 @@ class TfrmPesquisar : public QDialog, public framework::TDialogoPesquisa {
   QAction* actPesquisar = nullptr;
   QPushButton* btnPesquisar = nullptr;
   TGradePesquisa* dbgLocal = nullptr;
-  TModeloPesquisa* modelo = nullptr;
+  TModeloMemTable* modelo = nullptr;
   TFiltroColunas* filtro = nullptr;
   TLinhaFiltro* linhaFiltro = nullptr;
   QCheckBox* chkUtilizaRecursosGridteste = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/GradePesquisa.h"
 
-#include "ui/ModeloPesquisa.h"
+#include "ui/ModeloMemTable.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -77,7 +77,7 @@ void TDelegadoPesquisa::paint(QPainter* pintor, const QStyleOptionViewItem& opti
   QStyleOptionViewItem opcao(option);
   initStyleOption(&opcao, index);
   const bool atual = (option.state & QStyle::State_Selected) != 0;
-  const bool marcada = index.data(TModeloPesquisa::kPapelMarcada).toBool();
+  const bool marcada = index.data(TModeloMemTable::PapelMarcada).toBool();
   const QColor fundo = Fundo(option, atual, marcada, index.data(Qt::BackgroundRole));
   const QColor texto = marcada ? option.palette.color(QPalette::Active, QPalette::HighlightedText)
                                : option.palette.color(QPalette::Active, QPalette::Text);

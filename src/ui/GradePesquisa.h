@@ -39,7 +39,7 @@ class TFiltroColunas : public QSortFilterProxyModel {
   QHash<int, QString> filtros_;
 };
 
-// How the grid draws a row: a ticked row (TModeloPesquisa::kPapelMarcada) in
+// How the grid draws a row: a ticked row (TModeloMemTable::PapelMarcada) in
 // the colours the model gives it (the highlight colours, bold); the current
 // row framed in kCorLinhaAtual over a pale tint of the highlight colour, or,
 // when it is ticked too, over a darker highlight; the tick of "Sel." a dark

@@ -1,6 +1,7 @@
 #include "ui/ModeloMemTable.h"
 
 #include "ui/TextoQt.h"
+#include "vxframework/search/DataSetPesquisa.h"
 #include "vxframework/services/VXFormatacao.h"
 
 #include <QBrush>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace vx::ui {
@@ -101,25 +103,87 @@ QString TextoExibicao(const db::Value& valor) {
       valor);
 }
 
+bool TMarcasPesquisa::PodeMarcar(std::size_t linha) const {
+  return dataSet_ != nullptr && dataSet_->Active() && dataSet_->PossuiSelecao() &&
+         linha < dataSet_->RecordCount();
+}
+
+bool TMarcasPesquisa::Marcada(std::size_t linha) const {
+  return PodeMarcar(linha) && dataSet_->Selecionado(linha);
+}
+
+bool TMarcasPesquisa::SetMarcada(std::size_t linha, bool marcada) {
+  if (!PodeMarcar(linha)) {
+    return false;
+  }
+  dataSet_->SetSelecionado(linha, marcada);
+  return true;
+}
+
+TModeloMemTable::Coluna::Coluna(std::string campo_, QString titulo_, Formato mostrar_,
+                                Formato dica_, int largura_)
+    : campo(std::move(campo_)),
+      titulo(std::move(titulo_)),
+      mostrar(std::move(mostrar_)),
+      dica(std::move(dica_)),
+      largura(largura_) {}
+
+TModeloMemTable::TModeloMemTable(QObject* parent) : QAbstractTableModel(parent) {}
+
 TModeloMemTable::TModeloMemTable(db::MemTable& tabela, QObject* parent)
-    : QAbstractTableModel(parent), tabela_(tabela) {
+    : QAbstractTableModel(parent), tabela_(&tabela) {
   AcompanharColunas();
 }
 
+void TModeloMemTable::SetColunas(std::vector<Coluna> colunas) {
+  beginResetModel();
+  colunasDaTabela_ = colunas.empty();
+  colunas_ = std::move(colunas);
+  AcompanharColunas();
+  endResetModel();
+}
+
+void TModeloMemTable::SetTextoDoValor(TextoDoValor texto) {
+  beginResetModel();
+  texto_ = std::move(texto);
+  endResetModel();
+}
+
+void TModeloMemTable::Carregar(std::unique_ptr<db::MemTable> tabela) {
+  beginResetModel();
+  propria_ = std::move(tabela);
+  tabela_ = propria_.get();
+  AcompanharColunas();
+  endResetModel();
+}
+
+void TModeloMemTable::Recarregar() {
+  beginResetModel();
+  AcompanharColunas();
+  endResetModel();
+}
+
 void TModeloMemTable::AcompanharColunas() {
-  const auto& colunas = tabela_.Columns();
-  QVector<QString> titulos;
-  std::vector<std::string> nomes;
-  for (std::size_t i = 0; i < colunas.size(); ++i) {
-    nomes.push_back(colunas[i].name);
-    // A column that stayed where it was keeps its (perhaps translated) title.
-    const bool mesma = i < nomesColunas_.size() && nomesColunas_[i] == colunas[i].name;
-    titulos.push_back(mesma ? titulos_[static_cast<int>(i)] : ParaQt(colunas[i].name));
+  static const std::vector<db::MemTable::Column> kSemColunas;
+  const auto& daTabela = tabela_ != nullptr ? tabela_->Columns() : kSemColunas;
+  if (colunasDaTabela_) {
+    std::vector<Coluna> colunas;
+    for (std::size_t i = 0; i < daTabela.size(); ++i) {
+      // A column that stayed where it was keeps its (perhaps translated) title.
+      if (i < colunas_.size() && colunas_[i].campo == daTabela[i].name) {
+        colunas.push_back(std::move(colunas_[i]));
+      } else {
+        colunas.emplace_back(daTabela[i].name, ParaQt(daTabela[i].name));
+      }
+    }
+    colunas_ = std::move(colunas);
   }
-  titulos_ = std::move(titulos);
-  nomesColunas_ = std::move(nomes);
-  if (marca_) {
-    const auto indice = tabela_.ColumnIndex(marca_->nome);
+  campos_.clear();
+  for (const Coluna& coluna : colunas_) {
+    campos_.push_back(tabela_ != nullptr ? tabela_->ColumnIndex(coluna.campo) : std::nullopt);
+  }
+  if (marca_ && !marca_->fora) {
+    const auto indice = tabela_ != nullptr ? tabela_->ColumnIndex(marca_->nome) : std::nullopt;
     if (indice) {
       marca_->coluna = *indice;
     } else {
@@ -130,58 +194,148 @@ void TModeloMemTable::AcompanharColunas() {
 
 void TModeloMemTable::SetColunaMarca(std::string_view coluna, db::Value marcado,
                                      db::Value desmarcado, QString titulo) {
-  const auto indice = tabela_.ColumnIndex(coluna);
+  const auto indice = tabela_ != nullptr ? tabela_->ColumnIndex(coluna) : std::nullopt;
   if (!indice) {
     throw std::invalid_argument("Coluna de marcação inexistente: " + std::string(coluna));
   }
   beginResetModel();
-  marca_ = Marca{*indice, std::string(coluna), std::move(marcado), std::move(desmarcado),
-                 std::move(titulo)};
+  marca_.emplace();
+  marca_->titulo = std::move(titulo);
+  marca_->nome = std::string(coluna);
+  marca_->coluna = *indice;
+  marca_->marcado = std::move(marcado);
+  marca_->desmarcado = std::move(desmarcado);
   endResetModel();
 }
 
+void TModeloMemTable::SetColunaMarca(std::unique_ptr<TMarcas> marcas, QString titulo) {
+  if (!marcas) {
+    throw std::invalid_argument("Coluna de marcação sem as marcas");
+  }
+  beginResetModel();
+  marca_.emplace();
+  marca_->titulo = std::move(titulo);
+  marca_->fora = std::move(marcas);
+  endResetModel();
+}
+
+void TModeloMemTable::RemoverColunaMarca() {
+  if (!marca_) {
+    return;
+  }
+  beginResetModel();
+  marca_.reset();
+  endResetModel();
+}
+
+bool TModeloMemTable::LinhaValida(int linha) const {
+  return tabela_ != nullptr && linha >= 0 &&
+         static_cast<std::size_t>(linha) < tabela_->RecordCount();
+}
+
 bool TModeloMemTable::Marcada(int linha) const {
-  if (!marca_ || linha < 0 || static_cast<std::size_t>(linha) >= tabela_.RecordCount()) {
+  if (!marca_ || !LinhaValida(linha)) {
     return false;
   }
-  return tabela_.At(static_cast<std::size_t>(linha), marca_->coluna) == marca_->marcado;
+  const auto posicao = static_cast<std::size_t>(linha);
+  if (marca_->fora) {
+    return marca_->fora->Marcada(posicao);
+  }
+  return tabela_->At(posicao, marca_->coluna) == marca_->marcado;
 }
 
 bool TModeloMemTable::SetMarcada(int linha, bool marcada) {
-  if (!marca_ || linha < 0 || static_cast<std::size_t>(linha) >= tabela_.RecordCount()) {
+  if (!marca_ || !LinhaValida(linha)) {
     return false;
   }
-  tabela_.Set(static_cast<std::size_t>(linha), marca_->coluna,
-              marcada ? marca_->marcado : marca_->desmarcado);
+  const auto posicao = static_cast<std::size_t>(linha);
+  if (marca_->fora) {
+    if (!marca_->fora->SetMarcada(posicao, marcada)) {
+      return false;
+    }
+  } else {
+    tabela_->Set(posicao, marca_->coluna, marcada ? marca_->marcado : marca_->desmarcado);
+  }
   // The whole row changes look (bold, highlight).
   emit dataChanged(index(linha, 0), index(linha, columnCount() - 1));
   return true;
 }
 
-void TModeloMemTable::Recarregar() {
-  beginResetModel();
-  AcompanharColunas();
-  endResetModel();
+void TModeloMemTable::MarcasMudaram() {
+  const int linhas = rowCount();
+  if (linhas > 0 && columnCount() > 0) {
+    emit dataChanged(index(0, 0), index(linhas - 1, columnCount() - 1));
+  }
+}
+
+const TModeloMemTable::Coluna* TModeloMemTable::ColunaDaGrade(int coluna) const {
+  const int naGrade = coluna - Deslocamento();
+  if (naGrade < 0 || naGrade >= static_cast<int>(colunas_.size())) {
+    return nullptr;
+  }
+  return &colunas_[static_cast<std::size_t>(naGrade)];
 }
 
 std::optional<std::size_t> TModeloMemTable::ColunaTabela(int coluna) const {
-  const int naTabela = coluna - Deslocamento();
-  if (naTabela < 0 || naTabela >= static_cast<int>(tabela_.Columns().size()))
+  const int naGrade = coluna - Deslocamento();
+  if (naGrade < 0 || naGrade >= static_cast<int>(campos_.size())) {
     return std::nullopt;
-  return static_cast<std::size_t>(naTabela);
+  }
+  return campos_[static_cast<std::size_t>(naGrade)];
+}
+
+const db::Value* TModeloMemTable::Valor(int linha, int coluna) const {
+  const auto campo = ColunaTabela(coluna);
+  if (!campo || !LinhaValida(linha)) {
+    return nullptr;
+  }
+  return &tabela_->At(static_cast<std::size_t>(linha), *campo);
+}
+
+QString TModeloMemTable::TextoArmazenado(const db::Value& valor, std::size_t coluna) const {
+  return texto_ ? texto_(valor, tabela_->Columns()[coluna]) : TextoExibicao(valor);
+}
+
+QString TModeloMemTable::Mostrado(const Coluna& coluna, const QString& armazenado) const {
+  return coluna.mostrar ? coluna.mostrar(armazenado) : armazenado;
+}
+
+QString TModeloMemTable::Armazenado(int linha, int coluna) const {
+  const db::Value* valor = Valor(linha, coluna);
+  return valor != nullptr ? TextoArmazenado(*valor, *ColunaTabela(coluna)) : QString();
+}
+
+QString TModeloMemTable::Texto(int linha, int coluna) const {
+  const db::Value* valor = Valor(linha, coluna);
+  if (valor == nullptr) {
+    return {};
+  }
+  return Mostrado(*ColunaDaGrade(coluna), TextoArmazenado(*valor, *ColunaTabela(coluna)));
+}
+
+int TModeloMemTable::Largura(int coluna) const {
+  if (marca_ && coluna == 0) {
+    return kLarguraMarca;
+  }
+  const Coluna* daGrade = ColunaDaGrade(coluna);
+  return daGrade != nullptr ? daGrade->largura : kLarguraPadrao;
 }
 
 int TModeloMemTable::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(tabela_.RecordCount());
+  if (parent.isValid() || tabela_ == nullptr) {
+    return 0;
+  }
+  return static_cast<int>(tabela_->RecordCount());
 }
 
 int TModeloMemTable::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(tabela_.Columns().size()) + Deslocamento();
+  return parent.isValid() ? 0 : static_cast<int>(colunas_.size()) + Deslocamento();
 }
 
 QVariant TModeloMemTable::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount())
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
     return {};
+  }
   const int linha = index.row();
   const bool marcada = Marcada(linha);
   switch (role) {
@@ -189,7 +343,7 @@ QVariant TModeloMemTable::data(const QModelIndex& index, int role) const {
       return marcada;
     case Qt::FontRole:
       if (marcada) {
-        QFont negrito;
+        QFont negrito = QGuiApplication::font();
         negrito.setBold(true);
         return negrito;
       }
@@ -202,24 +356,38 @@ QVariant TModeloMemTable::data(const QModelIndex& index, int role) const {
     default:
       break;
   }
-  const auto coluna = ColunaTabela(index.column());
-  if (!coluna) {
-    if (role == Qt::CheckStateRole)
+  const Coluna* coluna = ColunaDaGrade(index.column());
+  if (coluna == nullptr) {  // the check column
+    if (role == Qt::CheckStateRole) {
       return marcada ? Qt::Checked : Qt::Unchecked;
-    if (role == PapelOrdenacao)
+    }
+    if (role == PapelOrdenacao) {
       return marcada ? 1 : 0;
+    }
     return {};
   }
-  const db::Value& valor = tabela_.At(static_cast<std::size_t>(linha), *coluna);
+  const db::Value* valor = Valor(linha, index.column());
+  if (valor == nullptr) {  // a field the table lacks
+    return {};
+  }
   switch (role) {
     case Qt::DisplayRole:
-      return TextoExibicao(valor);
+      return Mostrado(*coluna, TextoArmazenado(*valor, *ColunaTabela(index.column())));
+    case Qt::ToolTipRole: {
+      const QString armazenado = TextoArmazenado(*valor, *ColunaTabela(index.column()));
+      return coluna->dica ? coluna->dica(armazenado) : Mostrado(*coluna, armazenado);
+    }
     case Qt::EditRole:
     case PapelOrdenacao:
-      return ValorOrdenacao(valor);
+      return ValorOrdenacao(*valor);
     case Qt::TextAlignmentRole: {
-      const db::FieldType tipo = tabela_.Columns()[*coluna].type;
-      const bool numero = tipo == db::FieldType::Integer || tipo == db::FieldType::Float;
+      if (coluna->alinhamento) {
+        return static_cast<int>(*coluna->alinhamento);
+      }
+      const db::FieldType tipo = tabela_->Columns()[*ColunaTabela(index.column())].type;
+      const bool numero = tipo == db::FieldType::Integer || tipo == db::FieldType::Float ||
+                          std::holds_alternative<double>(*valor) ||
+                          std::holds_alternative<std::int64_t>(*valor);
       return static_cast<int>((numero ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     default:
@@ -228,20 +396,31 @@ QVariant TModeloMemTable::data(const QModelIndex& index, int role) const {
 }
 
 bool TModeloMemTable::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || role != Qt::CheckStateRole || ColunaTabela(index.column()))
+  if (!index.isValid() || role != Qt::CheckStateRole || !marca_ || index.column() != 0) {
     return false;
-  return SetMarcada(index.row(), value.toInt() == Qt::Checked);
+  }
+  const bool marcar = value.toInt() == Qt::Checked;
+  if (marcar == Marcada(index.row())) {
+    return LinhaValida(index.row());
+  }
+  return SetMarcada(index.row(), marcar);
 }
 
 QVariant TModeloMemTable::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole)
+  if (role != Qt::DisplayRole) {
     return {};
-  if (orientation == Qt::Vertical)
+  }
+  if (orientation == Qt::Vertical) {
     return section + 1;
-  const auto coluna = ColunaTabela(section);
-  if (!coluna)
-    return marca_ && section == 0 ? QVariant(marca_->titulo) : QVariant();
-  return titulos_[static_cast<int>(*coluna)];
+  }
+  if (marca_ && section == 0) {
+    return marca_->titulo;
+  }
+  const Coluna* coluna = ColunaDaGrade(section);
+  if (coluna == nullptr) {
+    return {};
+  }
+  return coluna->titulo.isEmpty() ? ParaQt(coluna->campo) : coluna->titulo;
 }
 
 bool TModeloMemTable::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
@@ -249,24 +428,23 @@ bool TModeloMemTable::setHeaderData(int section, Qt::Orientation orientation, co
   if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole)) {
     return false;
   }
-  const auto coluna = ColunaTabela(section);
-  if (coluna) {
-    titulos_[static_cast<int>(*coluna)] = value.toString();
-  } else if (marca_ && section == 0) {
-    marca_->titulo = value.toString();
-  } else {
+  const Coluna* coluna = ColunaDaGrade(section);
+  if (coluna == nullptr) {
     return false;
   }
+  colunas_[static_cast<std::size_t>(section - Deslocamento())].titulo = value.toString();
   emit headerDataChanged(orientation, section, section);
   return true;
 }
 
 Qt::ItemFlags TModeloMemTable::flags(const QModelIndex& index) const {
-  if (!index.isValid())
+  if (!index.isValid()) {
     return Qt::NoItemFlags;
+  }
   Qt::ItemFlags bandeiras = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (!ColunaTabela(index.column()))
+  if (marca_ && index.column() == 0) {
     bandeiras |= Qt::ItemIsUserCheckable;
+  }
   return bandeiras;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/ModeloMemTable.h"
 
+#include "support/TestDatabase.h"
+#include "vxframework/search/DataSetPesquisa.h"
 #include "vxframework/services/VXFormatacao.h"
 
 #include <QFont>
@@ -10,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx::ui {
@@ -257,6 +261,268 @@ TEST(ModeloMemTable, RecarregarComOutrasColunas) {
   EXPECT_EQ(modelo.columnCount(), 1);
   EXPECT_EQ(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("CODIGO"));
   EXPECT_EQ(modelo.data(modelo.index(0, 0)).toString(), QStringLiteral("X"));
+}
+
+// ---- the grid's own columns ----
+
+using Coluna = TModeloMemTable::Coluna;
+
+// The columns of a document grid: a code shown in words with the code in the
+// tooltip, a listed field the table lacks, a caption left to the field's name
+// and a column aligned by the grid.
+std::vector<Coluna> ColunasDocumento() {
+  std::vector<Coluna> colunas;
+  colunas.emplace_back("destinatario", QStringLiteral("Destinatário"));
+  colunas.emplace_back(
+      "SELECIONADO", QStringLiteral("Situação"),
+      [](const QString& codigo) { return codigo == "S" ? QStringLiteral("Escolhido") : QString(); },
+      [](const QString& codigo) { return QStringLiteral("Código ") + codigo; }, 90);
+  colunas.emplace_back("CANCELADO", QStringLiteral("Cancelado"),
+                       [](const QString&) { return QStringLiteral("nunca"); });
+  colunas.emplace_back("NUMERO");
+  colunas.back().alinhamento = Qt::AlignLeft | Qt::AlignVCenter;
+  colunas.emplace_back("VALOR", QStringLiteral("Valor"));
+  return colunas;
+}
+
+struct CasoCelula {
+  const char* nome;
+  int linha;
+  int coluna;
+  QString armazenado;
+  QString texto;
+  QString dica;
+};
+
+class CelulaDaColunaTest : public testing::TestWithParam<CasoCelula> {};
+
+TEST_P(CelulaDaColunaTest, TextoArmazenadoMostradoEDica) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  modelo.SetColunas(ColunasDocumento());
+  const CasoCelula& caso = GetParam();
+  const QModelIndex celula = modelo.index(caso.linha, caso.coluna);
+  EXPECT_EQ(modelo.Armazenado(caso.linha, caso.coluna), caso.armazenado);
+  EXPECT_EQ(modelo.Texto(caso.linha, caso.coluna), caso.texto);
+  EXPECT_EQ(modelo.data(celula).toString(), caso.texto);
+  EXPECT_EQ(modelo.data(celula, Qt::ToolTipRole).toString(), caso.dica);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colunas, CelulaDaColunaTest,
+    testing::Values(CasoCelula{"CampoEmOutraCaixa", 2, 0, "Alfa Sul", "Alfa Sul", "Alfa Sul"},
+                    CasoCelula{"PalavrasEDicaProprias", 1, 1, "S", "Escolhido", "Código S"},
+                    CasoCelula{"PalavrasDeUmCodigoSemNome", 0, 1, "N", "", "Código N"},
+                    CasoCelula{"CampoQueATabelaNaoTem", 0, 2, "", "", ""},
+                    CasoCelula{"SemTituloNemPalavras", 1, 3, "2", "2", "2"},
+                    CasoCelula{"RealNoFormatoRegional", 0, 4, "1.500,5", "1.500,5", "1.500,5"},
+                    CasoCelula{"ForaDasLinhas", 3, 0, "", "", ""},
+                    CasoCelula{"ForaDasColunas", 0, 5, "", "", ""}),
+    [](const testing::TestParamInfo<CasoCelula>& caso) { return std::string(caso.param.nome); });
+
+TEST(ModeloMemTable, ColunasDaGradeTitulosLargurasEAlinhamento) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  modelo.SetColunas(ColunasDocumento());
+  ASSERT_EQ(modelo.columnCount(), 5);
+  EXPECT_EQ(modelo.rowCount(), 3);
+  const std::vector<QString> titulos = {"Destinatário", "Situação", "Cancelado", "NUMERO", "Valor"};
+  const std::vector<int> larguras = {64, 90, 64, 64, 64};
+  for (int coluna = 0; coluna < modelo.columnCount(); ++coluna) {
+    EXPECT_EQ(modelo.headerData(coluna, Qt::Horizontal).toString(),
+              titulos[static_cast<std::size_t>(coluna)]);
+    EXPECT_EQ(modelo.Largura(coluna), larguras[static_cast<std::size_t>(coluna)]);
+  }
+  EXPECT_EQ(modelo.ColunaTabela(0), std::optional<std::size_t>(3));
+  EXPECT_EQ(modelo.ColunaTabela(2), std::nullopt);
+  // A missing field's cells hold nothing, not even its column's words.
+  EXPECT_FALSE(modelo.data(modelo.index(0, 2)).isValid());
+  EXPECT_FALSE(modelo.data(modelo.index(0, 2), TModeloMemTable::PapelOrdenacao).isValid());
+  // The number the grid aligned stays to the left; the others follow the value.
+  EXPECT_EQ(modelo.data(modelo.index(0, 3), Qt::TextAlignmentRole).toInt(),
+            static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
+  EXPECT_EQ(modelo.data(modelo.index(0, 4), Qt::TextAlignmentRole).toInt(),
+            static_cast<int>(Qt::AlignRight | Qt::AlignVCenter));
+  // Sorting still reads the value, whatever the column shows.
+  EXPECT_EQ(modelo.data(modelo.index(0, 4), TModeloMemTable::PapelOrdenacao).toDouble(), 1500.5);
+}
+
+TEST(ModeloMemTable, TextoDoValorDaGradeConheceAColuna) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  std::vector<std::string> vistas;
+  modelo.SetTextoDoValor([&vistas](const Value& valor, const MemTable::Column& coluna) {
+    vistas.push_back(coluna.name);
+    return std::holds_alternative<std::int64_t>(valor)
+               ? QStringLiteral("n.º %1").arg(std::get<std::int64_t>(valor))
+               : QStringLiteral("?");
+  });
+  EXPECT_EQ(modelo.Armazenado(2, 0), QStringLiteral("n.º 100"));
+  EXPECT_EQ(modelo.Texto(0, 3), QStringLiteral("?"));
+  EXPECT_EQ(vistas, (std::vector<std::string>{"NUMERO", "DESTINATARIO"}));
+}
+
+// The table handed over: kept by the model, replaced by the next one, none
+// leaving an empty grid with its columns and their titles.
+TEST(ModeloMemTable, TabelaEntregueESubstituida) {
+  TModeloMemTable modelo;
+  EXPECT_EQ(modelo.Tabela(), nullptr);
+  EXPECT_EQ(modelo.rowCount(), 0);
+  EXPECT_EQ(modelo.columnCount(), 0);
+  modelo.SetColunas(ColunasDocumento());
+  EXPECT_EQ(modelo.rowCount(), 0);
+  ASSERT_EQ(modelo.columnCount(), 5);
+  EXPECT_EQ(modelo.Texto(0, 0), QString());
+  ASSERT_TRUE(modelo.setHeaderData(4, Qt::Horizontal, QStringLiteral("Importe")));
+
+  QSignalSpy reinicio(&modelo, &QAbstractItemModel::modelReset);
+  modelo.Carregar(std::make_unique<MemTable>(Documentos()));
+  EXPECT_EQ(reinicio.size(), 1);
+  ASSERT_NE(modelo.Tabela(), nullptr);
+  EXPECT_EQ(modelo.Tabela()->RecordCount(), 3u);
+  EXPECT_EQ(modelo.rowCount(), 3);
+  EXPECT_EQ(modelo.Texto(1, 0), QStringLiteral("Alfa"));
+  EXPECT_EQ(modelo.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Importe"));
+
+  auto menor =
+      std::make_unique<MemTable>(std::vector<MemTable::Column>{{"DESTINATARIO", FieldType::String}},
+                                 std::vector<std::vector<Value>>{{std::string("Gama")}});
+  const MemTable* entregue = menor.get();
+  modelo.Carregar(std::move(menor));
+  EXPECT_EQ(modelo.Tabela(), entregue);
+  EXPECT_EQ(modelo.rowCount(), 1);
+  EXPECT_EQ(modelo.columnCount(), 5);
+  EXPECT_EQ(modelo.Texto(0, 0), QStringLiteral("Gama"));
+  EXPECT_EQ(modelo.Texto(0, 4), QString());  // VALOR is not in this one
+
+  modelo.Carregar(nullptr);
+  EXPECT_EQ(modelo.Tabela(), nullptr);
+  EXPECT_EQ(modelo.rowCount(), 0);
+  EXPECT_EQ(modelo.columnCount(), 5);
+  EXPECT_EQ(modelo.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Importe"));
+}
+
+TEST(ModeloMemTable, SemListaVoltaATodasAsColunasDaTabela) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  modelo.SetColunas(ColunasDocumento());
+  ASSERT_EQ(modelo.columnCount(), 5);
+  modelo.SetColunas({});
+  ASSERT_EQ(modelo.columnCount(), 5);
+  EXPECT_EQ(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("NUMERO"));
+  EXPECT_EQ(modelo.headerData(4, Qt::Horizontal).toString(), QStringLiteral("SELECIONADO"));
+  EXPECT_EQ(modelo.Texto(0, 2), QStringLiteral("1.500,5"));
+}
+
+TEST(ModeloMemTable, TituloDaColunaDeMarcacaoEDaGrade) {
+  MemTable tabela = Documentos();
+  TModeloMemTable modelo(tabela);
+  modelo.SetColunaMarca("SELECIONADO", std::string("S"), std::string("N"), "Sel.");
+  EXPECT_FALSE(modelo.setHeaderData(0, Qt::Horizontal, "Selección"));
+  EXPECT_EQ(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Sel."));
+  EXPECT_EQ(modelo.Largura(0), TModeloMemTable::kLarguraMarca);
+  EXPECT_EQ(modelo.Texto(1, 0), QString());
+  modelo.RemoverColunaMarca();
+  EXPECT_FALSE(modelo.PossuiColunaMarca());
+  EXPECT_EQ(modelo.columnCount(), 5);
+  EXPECT_FALSE(modelo.setData(modelo.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(std::get<std::string>(tabela.At(0, 4)), "N");
+}
+
+// ---- ticks kept by the search dataset ----
+
+class MarcasPesquisaTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    sessao_ = banco_.Connect();
+    dataSet_ = std::make_unique<framework::TDataSetPesquisa>(*sessao_);
+  }
+
+  // Three rows, the second ticked; without SELECIONADO when `comMarca` is false.
+  void Abrir(bool comMarca = true) {
+    const std::string marca = comMarca ? "SELECIONADO, " : "";
+    dataSet_->SetSQL({"SELECT " + marca + "CODIGO, NOME FROM (",
+                      "  SELECT 0 AS SELECIONADO, 1 AS CODIGO, 'Um' AS NOME",
+                      "  UNION ALL SELECT 1, 2, 'Dois'", "  UNION ALL SELECT 0, 3, 'Tres'",
+                      ") T ORDER BY CODIGO"});
+    dataSet_->Open();
+  }
+
+  // The grid as the search dialog makes it.
+  void Mostrar(TModeloMemTable& modelo) {
+    modelo.SetColunas({Coluna("CODIGO", QStringLiteral("Código")), Coluna("NOME")});
+    modelo.SetColunaMarca(std::make_unique<TMarcasPesquisa>(dataSet_.get()), "Sel.");
+    modelo.Carregar(dataSet_->ParaMemTable());
+  }
+
+  test::TestDatabase banco_{test::Engine::Sqlite};
+  std::unique_ptr<db::Session> sessao_;
+  std::unique_ptr<framework::TDataSetPesquisa> dataSet_;
+};
+
+TEST_F(MarcasPesquisaTest, MarcaGravadaNoDataSetELidaDele) {
+  Abrir();
+  TModeloMemTable modelo;
+  Mostrar(modelo);
+  ASSERT_EQ(modelo.rowCount(), 3);
+  ASSERT_EQ(modelo.columnCount(), 3);
+  EXPECT_EQ(modelo.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Código"));
+  EXPECT_EQ(modelo.Texto(2, 2), QStringLiteral("Tres"));
+  EXPECT_TRUE(modelo.Marcada(1));
+  EXPECT_TRUE(modelo.data(modelo.index(1, 2), TModeloMemTable::PapelMarcada).toBool());
+  EXPECT_FALSE(modelo.Marcada(0));
+
+  QSignalSpy mudancas(&modelo, &QAbstractItemModel::dataChanged);
+  ASSERT_TRUE(modelo.setData(modelo.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_TRUE(dataSet_->Selecionado(0));
+  ASSERT_EQ(mudancas.size(), 1);
+  EXPECT_EQ(mudancas[0][1].toModelIndex(), modelo.index(0, 2));
+  EXPECT_TRUE(modelo.data(modelo.index(0, 1), Qt::FontRole).value<QFont>().bold());
+  ASSERT_TRUE(modelo.SetMarcada(1, false));
+  EXPECT_FALSE(dataSet_->Selecionado(1));
+  EXPECT_EQ(dataSet_->TotalSelecionados(), 1u);
+
+  // Ticks changed in the dataset itself show once the grid is told.
+  dataSet_->InverterSelecao();
+  modelo.MarcasMudaram();
+  ASSERT_EQ(mudancas.size(), 3);
+  EXPECT_EQ(mudancas[2][0].toModelIndex(), modelo.index(0, 0));
+  EXPECT_EQ(mudancas[2][1].toModelIndex(), modelo.index(2, 2));
+  EXPECT_FALSE(modelo.Marcada(0));
+  EXPECT_TRUE(modelo.Marcada(1));
+  EXPECT_TRUE(modelo.Marcada(2));
+}
+
+TEST_F(MarcasPesquisaTest, NadaSeMarcaSemAColunaDasMarcas) {
+  Abrir(false);
+  TModeloMemTable modelo;
+  Mostrar(modelo);
+  ASSERT_EQ(modelo.rowCount(), 3);
+  EXPECT_FALSE(modelo.Marcada(1));
+  EXPECT_FALSE(modelo.SetMarcada(1, true));
+  EXPECT_FALSE(modelo.setData(modelo.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(modelo.data(modelo.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(MarcasPesquisaTest, SemDataSetOuFechadoNadaSeMarca) {
+  TMarcasPesquisa semDataSet(nullptr);
+  EXPECT_FALSE(semDataSet.Marcada(0));
+  EXPECT_FALSE(semDataSet.SetMarcada(0, true));
+
+  Abrir();
+  TModeloMemTable modelo;
+  Mostrar(modelo);
+  dataSet_->Close();
+  // The grid still holds its copy, but the ticks are gone with the rows.
+  EXPECT_EQ(modelo.rowCount(), 3);
+  EXPECT_FALSE(modelo.Marcada(1));
+  EXPECT_FALSE(modelo.SetMarcada(0, true));
+}
+
+TEST(ModeloMemTable, ColunaDeMarcacaoSemMarcasEErro) {
+  TModeloMemTable modelo;
+  EXPECT_THROW(modelo.SetColunaMarca(std::unique_ptr<TMarcas>(), "Sel."), std::invalid_argument);
+  EXPECT_FALSE(modelo.PossuiColunaMarca());
 }
 
 }  // namespace
