@@ -521,7 +521,9 @@ void TfrmPesquisar::ConfirmarPelaGrade() {
   }
   if (dados_.ColunaSelecaoVisivel) {
     const int linha = filtro->mapToSource(atual).row();
-    modelo->SetMarcada(linha, true);
+    if (!modelo->Marcada(linha)) {
+      modelo->SetMarcada(linha, true);
+    }
   }
   ConfirmarEscolha();
 }

@@ -13,7 +13,6 @@
 #include <QTime>
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <utility>
 #include <variant>
