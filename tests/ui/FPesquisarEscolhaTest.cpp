@@ -6,7 +6,6 @@
 #include "PesquisaUiFixture.h"
 #include "support/AtendenteModal.h"
 #include "ui/GradePesquisa.h"
-#include "ui/ModeloPesquisa.h"
 #include "ui/TextoQt.h"
 
 #include "vxframework/search/RegrasDialogoPesquisa.h"

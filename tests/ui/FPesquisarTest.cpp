@@ -7,7 +7,6 @@
 #include "support/AtendenteModal.h"
 #include "ui/GradePesquisa.h"
 #include "ui/ImpressaoGrade.h"
-#include "ui/ModeloPesquisa.h"
 #include "ui/TextoQt.h"
 
 #include "vxframework/platform/TextFile.h"

@@ -8,7 +8,6 @@
 
 #include "JanelaDesk.h"
 #include "JanelaFixture.h"
-#include "ModeloTabela.h"
 #include "ui/FrmPesquisar.h"
 #include "ui/GradePesquisa.h"
 #include "ui/PesquisarEditButton.h"

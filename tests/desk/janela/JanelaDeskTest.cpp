@@ -6,7 +6,6 @@
 
 #include "JanelaDesk.h"
 #include "JanelaFixture.h"
-#include "ModeloTabela.h"
 #include "RespostaIndentada.h"
 #include "ui/FrmPesquisar.h"
 #include "ui/GradePesquisa.h"

@@ -7,7 +7,6 @@
 
 #include "JanelaDesk.h"
 #include "JanelaFixture.h"
-#include "ModeloTabela.h"
 #include "RespostaIndentada.h"
 #include "VisorResposta.h"
 #include "ui/PesquisarEditButton.h"
