@@ -250,6 +250,11 @@ set(vx_framework_archive_files "")
 foreach(target IN LISTS vx_framework_targets)
   get_target_property(type ${target} TYPE)
   get_target_property(folder ${target} SOURCE_DIR)
+  # The framework's parts are all made in src/framework, each of its own
+  # folder.
+  if(target MATCHES "^vx_framework_([a-z]+)$")
+    set(folder ${folder}/${CMAKE_MATCH_1})
+  endif()
   vx_header_name(${folder} name)
   if(name)
     install(DIRECTORY ${folder}/ DESTINATION ${vx_framework_includedir}/${name}
