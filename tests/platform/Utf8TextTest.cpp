@@ -164,7 +164,8 @@ TEST(XmlText, EscapedTextReadsBackAsGivenBetweenTagsAndInAttributes) {
     const std::string documento =
         "<a x=\"" + escrito + "\" y='" + escrito + "'>" + escrito + "</a>";
     pugi::xml_document lido;
-    ASSERT_TRUE(lido.load_string(documento.c_str(), pugi::parse_default | pugi::parse_eol))
+    ASSERT_TRUE(lido.load_string(documento.c_str(),
+                                 pugi::parse_default | pugi::parse_eol | pugi::parse_ws_pcdata))
         << documento;
     const pugi::xml_node a = lido.child("a");
     EXPECT_EQ(std::string(a.text().get()), caso.texto);
