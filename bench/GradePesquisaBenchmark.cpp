@@ -1,11 +1,11 @@
 // The search dialog's grid over 100,000 found rows: reading them into the
-// search dataset once (the search itself, on SQLite), the grid's copy of
-// them (the dialog hands the model the rows as an in-memory table, the ticks
-// staying the dataset's), then what a view asks of the model at random rows
-// and for the window after a jump to the last row, and a real QTableView
-// painted after the jump (offscreen platform unless QT_QPA_PLATFORM says
-// otherwise). The rows are read by position, so after the copy there is
-// nothing left to load.
+// search dataset once (the search itself, on SQLite), the grid taking them
+// after a search (the dialog lends the model the dataset's own table, the
+// ticks staying the dataset's: nothing is copied), then what a view asks of
+// the model at random rows and for the window after a jump to the last row,
+// and a real QTableView painted after the jump (offscreen platform unless
+// QT_QPA_PLATFORM says otherwise). The rows are read by position in the
+// dataset's table, so there is nothing left to load.
 
 #include "GradeComum.h"
 #include "ui/ModeloMemTable.h"
@@ -113,19 +113,22 @@ std::unique_ptr<TModeloMemTable> Grade() {
   }
   modelo->SetColunas(std::move(colunas));
   modelo->SetColunaMarca(std::make_unique<TMarcasPesquisa>(&Encontrados()), "Sel.");
-  modelo->Carregar(Encontrados().ParaMemTable());
+  modelo->Emprestar(&Encontrados().Tabela());
   return modelo;
 }
 
-void BM_PesquisaCopiaParaAGrade(benchmark::State& state) {
+// What the dialog does with the rows after each search: the grid lets go of
+// them while the search runs and then reads the dataset's table again.
+void BM_PesquisaGradeSobreOsResultados(benchmark::State& state) {
   auto modelo = Grade();
   for (auto _ : state) {
-    modelo->Carregar(Encontrados().ParaMemTable());
+    modelo->Emprestar(nullptr);
+    modelo->Emprestar(&Encontrados().Tabela());
     benchmark::DoNotOptimize(modelo->rowCount());
   }
   state.counters["rows"] = kLinhas;
 }
-BENCHMARK(BM_PesquisaCopiaParaAGrade)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PesquisaGradeSobreOsResultados)->Unit(benchmark::kMicrosecond);
 
 void BM_PesquisaLinhasAleatorias(benchmark::State& state) {
   auto grade = Grade();

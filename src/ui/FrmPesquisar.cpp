@@ -308,6 +308,9 @@ void TfrmPesquisar::Preparar(const framework::TDadosDialogoPesquisa& dados) {
   cbxIndice->setCurrentIndex(-1);
   MudarIndice(-1);
 
+  // The grid reads the dataset's rows in place: it lets go of any shown
+  // before (another dataset's, perhaps gone) until MostrarLinhas.
+  modelo->Emprestar(nullptr);
   modelo->SetColunas(ColunasDaGrade(dados_.Colunas));
   if (dados_.ColunaSelecaoVisivel) {
     modelo->SetColunaMarca(std::make_unique<TMarcasPesquisa>(dados_.DataSet),
@@ -435,6 +438,8 @@ void TfrmPesquisar::Pesquisar() {
       if (escolha_ && dados_.DataSet != nullptr) {
         escolha_->Colher(*dados_.DataSet);
       }
+      // The search replaces the rows the grid reads: no rows until it is over.
+      modelo->Emprestar(nullptr);
       const bool achou = fPesquisa.Find(cbxIndice->currentIndex(), DeQt(TextoChave().toUpper()),
                                         dados_.Parametros, dados_.Valores);
       if (escolha_ && dados_.DataSet != nullptr) {
@@ -488,9 +493,9 @@ void TfrmPesquisar::MostrarLinhas() {
     }
     modelo->SetColunas(std::move(colunas));
   }
-  // The grid reads a copy of the rows, row for row; the ticks stay the
-  // dataset's (TMarcasPesquisa).
-  modelo->Carregar(aberto ? dataSet->ParaMemTable() : nullptr);
+  // The grid reads the dataset's rows in place, and its ticks through
+  // TMarcasPesquisa; a closed dataset shows none.
+  modelo->Emprestar(aberto ? &dataSet->Tabela() : nullptr);
 }
 
 void TfrmPesquisar::LinhaAtualMudou() {

@@ -156,6 +156,16 @@ void TModeloMemTable::Carregar(std::unique_ptr<db::MemTable> tabela) {
   endResetModel();
 }
 
+void TModeloMemTable::Emprestar(db::MemTable* tabela) {
+  beginResetModel();
+  if (tabela != propria_.get()) {
+    propria_.reset();
+  }
+  tabela_ = tabela;
+  AcompanharColunas();
+  endResetModel();
+}
+
 void TModeloMemTable::Recarregar() {
   beginResetModel();
   AcompanharColunas();
@@ -285,7 +295,9 @@ std::optional<std::size_t> TModeloMemTable::ColunaTabela(int coluna) const {
 
 const db::Value* TModeloMemTable::Valor(int linha, int coluna) const {
   const auto campo = ColunaTabela(coluna);
-  if (!campo || !LinhaValida(linha)) {
+  // A lent table's columns may have changed before the model is told
+  // (Recarregar): a column no longer there reads as missing.
+  if (!campo || !LinhaValida(linha) || *campo >= tabela_->Columns().size()) {
     return nullptr;
   }
   return &tabela_->At(static_cast<std::size_t>(linha), *campo);

@@ -8,8 +8,9 @@
 // column of the table shows under its name. A listed field the table lacks
 // shows empty cells.
 //
-// The table is either lent (it must outlive the model) or handed over with
-// Carregar, and then the model keeps it until the next one. A value becomes
+// The table is either lent (it must outlive the model, or be taken back
+// with the next Emprestar or Carregar) or handed over with Carregar, and
+// then the model keeps it until the next one. A value becomes
 // its cell's text as the framework's grids show values (TextoExibicao, the
 // regional formats) unless the grid gives its own conversion.
 //
@@ -58,7 +59,7 @@ class TMarcas {
 };
 
 // The ticks of multi-selection kept by a search dataset (its SELECIONADO
-// column); the grid shows a copy of the dataset's rows, row for row. Without
+// column); the grid shows the dataset's own rows (its Tabela). Without
 // a dataset, or while it is closed or has no such column, nothing is ticked
 // and nothing can be.
 class TMarcasPesquisa final : public TMarcas {
@@ -117,6 +118,10 @@ class TModeloMemTable : public QAbstractTableModel {
 
   // Shows another table, kept by the model; none: no rows.
   void Carregar(std::unique_ptr<db::MemTable> tabela);
+  // Shows a table the model does not own (it must outlive the model, or the
+  // next Emprestar or Carregar); none: no rows. Lending the table shown
+  // again reads it afresh, as Recarregar.
+  void Emprestar(db::MemTable* tabela);
   // The table's rows, values or columns changed outside the model (a query
   // read into it again). Columns of the table that are no longer the same get
   // their own names as titles; the check column over a table column follows

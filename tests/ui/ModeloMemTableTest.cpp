@@ -402,6 +402,39 @@ TEST(ModeloMemTable, TabelaEntregueESubstituida) {
   EXPECT_EQ(modelo.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Importe"));
 }
 
+// The table lent: read in place (a value changed in it shows at once), taken
+// back by the next Emprestar, none leaving an empty grid with its columns. A
+// table the model kept and is lent again stays alive.
+TEST(ModeloMemTable, TabelaEmprestadaLidaNoLugar) {
+  TModeloMemTable modelo;
+  modelo.SetColunas(ColunasDocumento());
+  modelo.Carregar(std::make_unique<MemTable>(Documentos()));
+  MemTable tabela = Documentos();
+  QSignalSpy reinicio(&modelo, &QAbstractItemModel::modelReset);
+
+  modelo.Emprestar(&tabela);
+  EXPECT_EQ(reinicio.size(), 1);
+  EXPECT_EQ(modelo.Tabela(), &tabela);
+  ASSERT_EQ(modelo.rowCount(), 3);
+  tabela.Set(1, 3, std::string("Zeta"));
+  EXPECT_EQ(modelo.Texto(1, 0), QStringLiteral("Zeta"));
+  EXPECT_EQ(modelo.data(modelo.index(1, 0)).toString(), QStringLiteral("Zeta"));
+
+  modelo.Emprestar(nullptr);
+  EXPECT_EQ(reinicio.size(), 2);
+  EXPECT_EQ(modelo.Tabela(), nullptr);
+  EXPECT_EQ(modelo.rowCount(), 0);
+  EXPECT_EQ(modelo.columnCount(), 5);
+  EXPECT_EQ(modelo.Texto(0, 0), QString());
+
+  modelo.Carregar(std::make_unique<MemTable>(Documentos()));
+  MemTable* propria = modelo.Tabela();
+  modelo.Emprestar(propria);
+  EXPECT_EQ(modelo.Tabela(), propria);
+  ASSERT_EQ(modelo.rowCount(), 3);
+  EXPECT_EQ(modelo.Texto(2, 0), QStringLiteral("Alfa Sul"));
+}
+
 TEST(ModeloMemTable, SemListaVoltaATodasAsColunasDaTabela) {
   MemTable tabela = Documentos();
   TModeloMemTable modelo(tabela);
@@ -517,6 +550,49 @@ TEST_F(MarcasPesquisaTest, SemDataSetOuFechadoNadaSeMarca) {
   EXPECT_EQ(modelo.rowCount(), 3);
   EXPECT_FALSE(modelo.Marcada(1));
   EXPECT_FALSE(modelo.SetMarcada(0, true));
+}
+
+// The grid as the search dialog now makes it: over the dataset's own table.
+// What the dataset does to its rows shows in the grid; a closed dataset shows
+// none; a result with other columns, not yet told to the grid, leaves the
+// missing ones empty instead of failing, and shows once the table is lent again.
+TEST_F(MarcasPesquisaTest, GradeLeAsLinhasDoDataSetNoLugar) {
+  Abrir();
+  TModeloMemTable modelo;
+  Mostrar(modelo);
+  modelo.Emprestar(&dataSet_->Tabela());
+  ASSERT_EQ(modelo.rowCount(), 3);
+  EXPECT_EQ(modelo.Texto(0, 2), QStringLiteral("Um"));
+  EXPECT_TRUE(modelo.Marcada(1));
+  ASSERT_TRUE(modelo.SetMarcada(2, true));
+  EXPECT_TRUE(dataSet_->Selecionado(2));
+  EXPECT_EQ(dataSet_->TotalSelecionados(), 2u);
+
+  const std::size_t nome = *dataSet_->IndiceColuna("NOME");
+  dataSet_->SetValor(0, nome, std::string("Primeiro"));
+  EXPECT_EQ(modelo.Texto(0, 2), QStringLiteral("Primeiro"));
+  dataSet_->AcrescentarLinha({std::int64_t{1}, std::int64_t{9}, std::string("Nove")});
+  modelo.Recarregar();
+  ASSERT_EQ(modelo.rowCount(), 4);
+  EXPECT_EQ(modelo.Texto(3, 2), QStringLiteral("Nove"));
+  EXPECT_TRUE(modelo.Marcada(3));
+
+  dataSet_->Close();
+  EXPECT_EQ(modelo.rowCount(), 0);
+  EXPECT_FALSE(modelo.Marcada(0));
+  EXPECT_EQ(modelo.Texto(0, 2), QString());
+
+  dataSet_->SetSQL({"SELECT 5 AS CODIGO"});
+  dataSet_->Open();
+  ASSERT_EQ(modelo.rowCount(), 1);
+  EXPECT_EQ(modelo.Texto(0, 2), QString());
+  EXPECT_FALSE(modelo.data(modelo.index(0, 2)).isValid());
+  EXPECT_FALSE(modelo.data(modelo.index(0, 2), Qt::TextAlignmentRole).isValid());
+  modelo.Emprestar(&dataSet_->Tabela());
+  ASSERT_EQ(modelo.rowCount(), 1);
+  EXPECT_EQ(modelo.Texto(0, 1), QStringLiteral("5"));
+  EXPECT_EQ(modelo.Texto(0, 2), QString());
+  EXPECT_FALSE(modelo.Marcada(0));
 }
 
 TEST(ModeloMemTable, ColunaDeMarcacaoSemMarcasEErro) {

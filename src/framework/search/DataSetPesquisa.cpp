@@ -65,26 +65,33 @@ void TDataSetPesquisa::Open() {
   }
   query.Open();
 
-  colunas_ = query.Result().Columns();
+  const db::MemTable& resultado = query.Result();
   // The row is read by name: a column takes the value of the first column
   // of its name, as FieldByName reads it.
-  linhas_.reserve(query.RecordCount());
-  for (query.First(); !query.Eof(); query.Next()) {
-    std::vector<db::Value> linha;
-    linha.reserve(colunas_.size());
-    for (const auto& coluna : colunas_) {
-      linha.push_back(query.FieldByName(coluna.name).AsValue());
-    }
-    linhas_.push_back(std::move(linha));
+  std::vector<std::size_t> origem;
+  for (const auto& coluna : resultado.Columns()) {
+    origem.push_back(*resultado.ColumnIndex(coluna.name));
   }
+  std::vector<std::vector<db::Value>> linhas;
+  linhas.reserve(resultado.RecordCount());
+  for (std::size_t linha = 0; linha < resultado.RecordCount(); ++linha) {
+    std::vector<db::Value> valores;
+    valores.reserve(origem.size());
+    for (const std::size_t coluna : origem) {
+      valores.push_back(resultado.At(linha, coluna));
+    }
+    linhas.push_back(std::move(valores));
+  }
+  // Moved into the table in place, which stays the object a grid reads.
+  tabela_ = db::MemTable(resultado.Columns(), std::move(linhas));
   colunaSelecao_ = IndiceColuna(kCampoSelecionado);
   cursor_ = 0;
   estado_ = TDataSetState::dsBrowse;
 }
 
 void TDataSetPesquisa::Close() {
-  colunas_.clear();
-  linhas_.clear();
+  // Emptied in place: a grid reading the table keeps a table to read.
+  tabela_ = db::MemTable();
   colunaSelecao_.reset();
   copiaEdicao_.clear();
   cursor_ = 0;
@@ -101,7 +108,11 @@ void TDataSetPesquisa::Edit() {
   if (Eof()) {
     throw std::logic_error("TDataSetPesquisa.Edit: no current record");
   }
-  copiaEdicao_ = linhas_[cursor_];
+  copiaEdicao_.clear();
+  copiaEdicao_.reserve(Colunas().size());
+  for (std::size_t coluna = 0; coluna < Colunas().size(); ++coluna) {
+    copiaEdicao_.push_back(tabela_.At(cursor_, coluna));
+  }
   estado_ = TDataSetState::dsEdit;
 }
 
@@ -136,7 +147,9 @@ std::vector<db::Value>& TDataSetPesquisa::LinhaEditavel() {
 
 void TDataSetPesquisa::Post() {
   if (estado_ == TDataSetState::dsEdit) {
-    linhas_[cursor_] = std::move(copiaEdicao_);
+    for (std::size_t coluna = 0; coluna < copiaEdicao_.size(); ++coluna) {
+      tabela_.Set(cursor_, coluna, std::move(copiaEdicao_[coluna]));
+    }
   }
   copiaEdicao_.clear();
   if (estado_ != TDataSetState::dsInactive) {
@@ -151,53 +164,44 @@ void TDataSetPesquisa::Cancel() {
   }
 }
 
-std::optional<std::size_t> TDataSetPesquisa::IndiceColuna(std::string_view nome) const {
-  for (std::size_t i = 0; i < colunas_.size(); ++i) {
-    if (db::SameName(colunas_[i].name, nome)) {
-      return i;
-    }
-  }
-  return std::nullopt;
-}
-
 const db::Value& TDataSetPesquisa::Valor(std::size_t linha, std::size_t coluna) const {
-  return linhas_.at(linha).at(coluna);
+  return tabela_.At(linha, coluna);
 }
 
 void TDataSetPesquisa::SetValor(std::size_t linha, std::size_t coluna, db::Value valor) {
-  linhas_.at(linha).at(coluna) = std::move(valor);
+  tabela_.Set(linha, coluna, std::move(valor));
 }
 
 void TDataSetPesquisa::AcrescentarLinha(std::vector<db::Value> valores) {
   if (estado_ == TDataSetState::dsInactive) {
     throw std::logic_error("TDataSetPesquisa.AcrescentarLinha: the dataset is closed");
   }
-  valores.resize(colunas_.size());
-  linhas_.push_back(std::move(valores));
+  valores.resize(Colunas().size());
+  tabela_.AppendRow(std::move(valores));
 }
 
 void TDataSetPesquisa::Next() {
-  if (cursor_ < linhas_.size()) {
+  if (cursor_ < RecordCount()) {
     ++cursor_;
   }
 }
 
 void TDataSetPesquisa::SetRecNo(std::size_t linha) {
-  if (linha > linhas_.size()) {
+  if (linha > RecordCount()) {
     throw std::out_of_range("TDataSetPesquisa: no row " + std::to_string(linha) + " of " +
-                            std::to_string(linhas_.size()));
+                            std::to_string(RecordCount()));
   }
   cursor_ = linha;
 }
 
-const std::vector<db::Value>& TDataSetPesquisa::LinhaCorrente(std::string_view nome) const {
+const db::Value& TDataSetPesquisa::ValorCorrente(std::size_t coluna, std::string_view nome) const {
   if (estado_ == TDataSetState::dsEdit) {
-    return copiaEdicao_;
+    return copiaEdicao_[coluna];
   }
   if (Eof()) {
     throw std::runtime_error("Field '" + std::string(nome) + "': no current record");
   }
-  return linhas_[cursor_];
+  return tabela_.At(cursor_, coluna);
 }
 
 db::Field TDataSetPesquisa::FieldByName(std::string_view nome) const {
@@ -205,24 +209,25 @@ db::Field TDataSetPesquisa::FieldByName(std::string_view nome) const {
   if (!coluna) {
     throw std::runtime_error("Field '" + std::string(nome) + "' not found");
   }
-  const auto& linha = LinhaCorrente(nome);
-  return db::Field(colunas_[*coluna].name, colunas_[*coluna].type, linha[*coluna]);
+  const auto& campo = Colunas()[*coluna];
+  return db::Field(campo.name, campo.type, ValorCorrente(*coluna, nome));
 }
 
 db::Field TDataSetPesquisa::Fields(std::size_t coluna) const {
-  if (coluna >= colunas_.size()) {
+  const auto& colunas = Colunas();
+  if (coluna >= colunas.size()) {
     throw std::runtime_error("Field " + std::to_string(coluna) + " not found: the dataset has " +
-                             std::to_string(colunas_.size()) + " columns");
+                             std::to_string(colunas.size()) + " columns");
   }
-  const auto& linha = LinhaCorrente(colunas_[coluna].name);
-  return db::Field(colunas_[coluna].name, colunas_[coluna].type, linha[coluna]);
+  const auto& campo = colunas[coluna];
+  return db::Field(campo.name, campo.type, ValorCorrente(coluna, campo.name));
 }
 
 bool TDataSetPesquisa::Selecionado(std::size_t linha) const {
   if (!colunaSelecao_) {
     throw std::logic_error("TDataSetPesquisa: the dataset has no SELECIONADO column");
   }
-  const auto& coluna = colunas_[*colunaSelecao_];
+  const auto& coluna = Colunas()[*colunaSelecao_];
   return db::Field(coluna.name, coluna.type, Valor(linha, *colunaSelecao_)).AsFloat() == 1.0;
 }
 
@@ -238,21 +243,21 @@ std::size_t TDataSetPesquisa::TotalSelecionados() const {
     return 0;
   }
   std::size_t total = 0;
-  for (std::size_t linha = 0; linha < linhas_.size(); ++linha) {
+  for (std::size_t linha = 0; linha < RecordCount(); ++linha) {
     total += Selecionado(linha) ? 1 : 0;
   }
   return total;
 }
 
 void TDataSetPesquisa::InverterSelecao(const std::function<bool(std::size_t)>& filtro) {
-  if (linhas_.empty()) {
+  if (IsEmpty()) {
     return;
   }
   if (!colunaSelecao_) {
     throw std::logic_error("TDataSetPesquisa: the dataset has no SELECIONADO column");
   }
-  const auto& coluna = colunas_[*colunaSelecao_];
-  for (std::size_t linha = 0; linha < linhas_.size(); ++linha) {
+  const auto& coluna = Colunas()[*colunaSelecao_];
+  for (std::size_t linha = 0; linha < RecordCount(); ++linha) {
     if (!filtro || filtro(linha)) {
       // 1 where it reads 0 (a NULL reads 0), and 0 otherwise.
       const bool eraZero =
@@ -263,7 +268,9 @@ void TDataSetPesquisa::InverterSelecao(const std::function<bool(std::size_t)>& f
 }
 
 std::unique_ptr<db::MemTable> TDataSetPesquisa::ParaMemTable() const {
-  return std::make_unique<db::MemTable>(colunas_, linhas_);
+  auto copia = std::make_unique<db::MemTable>(tabela_);
+  copia->First();
+  return copia;
 }
 
 }  // namespace vx::framework

@@ -1,8 +1,9 @@
 #pragma once
 
 // The dataset a search runs on: a statement over the routine's session whose
-// whole result is kept in memory, where the dialog's ticks are made. Nothing
-// is written back to the database.
+// whole result is kept in memory, in one in-memory table that a grid reads in
+// place, where the dialog's ticks are made. Nothing is written back to the
+// database.
 //
 // It stands for the two datasets the search component accepts: the client
 // dataset (the statement is its command text) and the Oracle query (its SQL
@@ -76,11 +77,13 @@ class TDataSetPesquisa : public TObjetoComClasse {
 
   // ---- the rows ----
 
-  const std::vector<db::MemTable::Column>& Colunas() const { return colunas_; }
+  const std::vector<db::MemTable::Column>& Colunas() const { return tabela_.Columns(); }
   // The column's position (any letter case), or none.
-  std::optional<std::size_t> IndiceColuna(std::string_view nome) const;
-  std::size_t RecordCount() const { return linhas_.size(); }
-  bool IsEmpty() const { return linhas_.empty(); }
+  std::optional<std::size_t> IndiceColuna(std::string_view nome) const {
+    return tabela_.ColumnIndex(nome);
+  }
+  std::size_t RecordCount() const { return tabela_.RecordCount(); }
+  bool IsEmpty() const { return tabela_.IsEmpty(); }
   // Throws std::out_of_range outside the rows or columns.
   const db::Value& Valor(std::size_t linha, std::size_t coluna) const;
   // Changes the value at once (nothing is written to the database).
@@ -90,10 +93,19 @@ class TDataSetPesquisa : public TObjetoComClasse {
   // std::logic_error while the dataset is closed.
   void AcrescentarLinha(std::vector<db::Value> valores);
 
+  // The rows themselves, for a grid that reads them in place. The table is
+  // the same object for the dataset's whole life: Open fills it afresh, Close
+  // empties it, AcrescentarLinha grows it, so a reader holding it must be
+  // told after each of those. Values may be changed through it (a tick), its
+  // rows and columns only through the dataset; its own cursor is not the
+  // dataset's.
+  db::MemTable& Tabela() { return tabela_; }
+  const db::MemTable& Tabela() const { return tabela_; }
+
   // The cursor.
   void First() { cursor_ = 0; }
   void Next();
-  bool Eof() const { return cursor_ >= linhas_.size(); }
+  bool Eof() const { return cursor_ >= tabela_.RecordCount(); }
   std::size_t RecNo() const { return cursor_; }
   // Throws std::out_of_range beyond the last row.
   void SetRecNo(std::size_t linha);
@@ -117,20 +129,21 @@ class TDataSetPesquisa : public TObjetoComClasse {
   // was. Does nothing on an empty dataset.
   void InverterSelecao(const std::function<bool(std::size_t linha)>& filtro = {});
 
-  // A copy of the rows as an in-memory table.
+  // A copy of the rows as an in-memory table, its cursor on the first.
   std::unique_ptr<db::MemTable> ParaMemTable() const;
 
  private:
   std::vector<db::Value>& LinhaEditavel();
-  const std::vector<db::Value>& LinhaCorrente(std::string_view nome) const;
+  // The column's value in the current row (in edit state: in its copy);
+  // an error without a current row names the field as asked.
+  const db::Value& ValorCorrente(std::size_t coluna, std::string_view nome) const;
 
   db::Session* sessao_;
   TTipoDataSet tipo_;
   std::vector<std::string> sql_;
   std::vector<std::pair<std::string, db::Value>> parametros_;
   TDataSetState estado_ = TDataSetState::dsInactive;
-  std::vector<db::MemTable::Column> colunas_;
-  std::vector<std::vector<db::Value>> linhas_;
+  db::MemTable tabela_;
   std::optional<std::size_t> colunaSelecao_;
   std::size_t cursor_ = 0;
   std::vector<db::Value> copiaEdicao_;
